@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Remakes docs/report-screenshot.png: the browser tests take it from the report of the
+# sample world, so the README shows the report as the tests see it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+QUILLFEN_WITH_BROWSER=1 scripts/bootstrap.sh
+cmake --preset release -DQUILLFEN_BROWSER_TESTS=ON >/dev/null
+cmake --build --preset release -j "$(nproc)" \
+  --target quillfen-world-audit quillfen-sample-world surface-classify-audit >/dev/null
+ctest --preset release -L browser
+cp build/release/tests/browser/report-screenshot.png docs/report-screenshot.png
+echo "Wrote docs/report-screenshot.png"
