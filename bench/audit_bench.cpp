@@ -15,12 +15,12 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "support/audit_world.hpp"
 #include "support/bench_dats.hpp"
-#include "surface-classify-audit/allocator_tuning.hpp"
-#include "surface-classify-audit/decode_pass.hpp"
-#include "surface-classify-audit/file_output.hpp"
-#include "surface-classify-audit/report.hpp"
+#include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/landblock_audit.hpp"
 #include "surface-classify-audit/run.hpp"
 #include "surface-classify-audit/tile_collector.hpp"
+#include "tool-support/allocator_tuning.hpp"
+#include "tool-support/file_output.hpp"
 
 namespace quillfen::bench {
 namespace {
@@ -98,29 +98,34 @@ void BM_PhaseDecodeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseDecodeOnly)->Unit(benchmark::kMillisecond);
 
+// The library's audit of the discovered surfaces, with each image kept for its tile as
+// the tool does when it draws a contact sheet.
+audit::LandblockAudit audit_with_tiles(const OpenWorld& world, classify_audit::TileCollector& tiles) {
+  audit::LandblockAuditOptions options;
+  options.on_image = [&tiles](const audit::SurfaceAudit&, const dat::SurfaceImage& surface) {
+    tiles.add(surface.image);
+  };
+  return audit::audit_surfaces(world.portal, standard_world().landblock, world.surfaces, options);
+}
+
 void BM_PhaseDecodePass(benchmark::State& state) {
   const OpenWorld world = open_world(standard_world());
-  const NullLog log;
   for (auto _ : state) {
-    audit::TileCollector tiles(64, 10);
-    auto pass = audit::run_decode_pass(world.surfaces, world.portal, log.get(),
-                                       [&tiles](const audit::RgbaImage& image) { tiles.add(image); });
-    benchmark::DoNotOptimize(pass.surfaces.data());
+    classify_audit::TileCollector tiles(64, 10);
+    const audit::LandblockAudit landblock = audit_with_tiles(world, tiles);
+    benchmark::DoNotOptimize(landblock.surfaces.data());
   }
 }
 BENCHMARK(BM_PhaseDecodePass)->Unit(benchmark::kMillisecond);
 
 void BM_PhaseReportAndSheet(benchmark::State& state) {
   const OpenWorld world = open_world(standard_world());
-  const NullLog log;
-  audit::TileCollector tiles(64, 10);
-  auto pass = audit::run_decode_pass(world.surfaces, world.portal, log.get(),
-                                     [&tiles](const audit::RgbaImage& image) { tiles.add(image); });
+  classify_audit::TileCollector tiles(64, 10);
+  const audit::LandblockAudit landblock = audit_with_tiles(world, tiles);
   const auto out = bench_data_dir() / "audit-bench-out";
   for (auto _ : state) {
-    const auto doc = audit::build_audit_doc(standard_world().landblock, standard_world().portal, standard_world().cell,
-                                            pass.surfaces, pass.category_counts);
-    if (!audit::write_whole_file(out.string() + ".json", audit::serialize_audit_doc(doc))) state.SkipWithError("write");
+    const auto doc = audit::build_audit_doc(landblock, standard_world().portal, standard_world().cell);
+    if (!tool::write_whole_file(out.string() + ".json", audit::serialize_audit_doc(doc))) state.SkipWithError("write");
     if (!tiles.write_ppm(out.string() + ".ppm")) state.SkipWithError("sheet");
   }
 }
@@ -132,14 +137,14 @@ void BM_WholeRun(benchmark::State& state) {
   const AuditWorld world = audit_world({.surfaces = static_cast<std::uint32_t>(state.range(0)),
                                         .placements = static_cast<std::uint32_t>(state.range(1))});
   const NullLog log;
-  audit::Cli cli;
+  classify_audit::Cli cli;
   cli.portal_dat = world.portal;
   cli.cell_dat = world.cell;
   cli.landblock = "1234";
   cli.out = bench_data_dir() / "whole-run.json";
   cli.contact_sheet = bench_data_dir() / "whole-run.ppm";
   for (auto _ : state) {
-    if (!audit::run_audit(cli, log.get())) state.SkipWithError("run failed");
+    if (!classify_audit::run_audit(cli, log.get())) state.SkipWithError("run failed");
   }
 }
 // One size varied at a time: placed objects at 100 surfaces, then surfaces at 1000
@@ -158,6 +163,6 @@ BENCHMARK(BM_WholeRun)
 
 int main(int argc, char** argv) {
   // The tool's own heap settings, so the phases cost what they cost in a run.
-  quillfen::audit::keep_large_buffers_in_heap();
+  quillfen::tool::keep_large_buffers_in_heap();
   return quillfen::bench::run_benchmarks(argc, argv);
 }

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
+#include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/float_format.hpp"
 #include "surface-classify-audit/contact_sheet.hpp"
-#include "surface-classify-audit/float_format.hpp"
-#include "surface-classify-audit/report.hpp"
 
 namespace {
 
@@ -54,12 +54,14 @@ void BM_AppendF32(benchmark::State& state) {
 BENCHMARK(BM_AppendF32);
 
 AuditDoc sample_doc(std::size_t surfaces) {
-  std::vector<Decoded> decoded(surfaces);
+  std::vector<SurfaceAudit> audits(surfaces);
+  CategoryCounts counts;
   const std::vector<float> values = sample_floats();
   for (std::size_t i = 0; i < surfaces; ++i) {
-    SurfaceAudit& a = decoded[i].audit;
-    a.did = fmt::format("0x{:08X}", 0x08000000u + i);
-    a.category = i % 2 ? "Stone" : "Generic";
+    SurfaceAudit& a = audits[i];
+    a.id = static_cast<std::uint32_t>(0x08000000u + i);
+    a.category = i % 2 ? SurfaceCategory::Stone : SurfaceCategory::Generic;
+    counts.add(a.category);
     a.surface_type = static_cast<std::uint32_t>(i);
     for (std::size_t c = 0; c < 3; ++c) {
       a.mean_rgb[c] = values[(i * 10 + c) % values.size()] / 255.0f;
@@ -71,8 +73,7 @@ AuditDoc sample_doc(std::size_t surfaces) {
     a.saturation = values[(i * 10 + 9) % values.size()] / 255.0f;
     a.width = a.height = 256;
   }
-  return build_audit_doc(0xA9B4, "/data/client_portal.dat", "/data/client_cell_1.dat", decoded,
-                         {{"Generic", surfaces / 2}, {"Stone", surfaces - surfaces / 2}});
+  return build_audit_doc(0xA9B4, "/data/client_portal.dat", "/data/client_cell_1.dat", std::move(audits), counts);
 }
 
 void BM_SerializeAuditDoc(benchmark::State& state) {
@@ -91,7 +92,7 @@ void BM_SampleTile(benchmark::State& state) {
   const auto edge = static_cast<std::uint32_t>(state.range(0));
   RgbaImage image{edge, edge, std::vector<std::uint8_t>(std::size_t{edge} * edge * 4, 0x5A)};
   for (auto _ : state) {
-    const std::vector<std::uint8_t> tile = sample_tile(image, 64);
+    const std::vector<std::uint8_t> tile = quillfen::classify_audit::sample_tile(image, 64);
     benchmark::DoNotOptimize(tile.data());
   }
   state.SetItemsProcessed(state.iterations() * 64 * 64);

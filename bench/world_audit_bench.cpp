@@ -12,21 +12,25 @@
 #include <map>
 #include <optional>
 
+#include "quillfen/audit/landblock_presence.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_decode.hpp"
+#include "quillfen/audit/world_discovery.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
 #include "quillfen/dat/database.hpp"
 #include "sample-world/world.hpp"
 #include "support/bench_dats.hpp"
 #include "support/bench_main.hpp"
-#include "world-audit/landblock_presence.hpp"
-#include "world-audit/world_decode.hpp"
-#include "world-audit/world_discovery.hpp"
-#include "world-audit/world_documents.hpp"
+#include "tool-support/tbb_executor.hpp"
 #include "world-audit/world_maps.hpp"
-#include "world-audit/world_summary.hpp"
 
 namespace quillfen::bench {
 namespace {
 
-using namespace quillfen::world;
+using namespace quillfen::audit;
+using world::colour_map;
+using world::material_map;
 
 struct OpenWorld {
   dat::DatDatabase portal;
@@ -35,7 +39,7 @@ struct OpenWorld {
 };
 
 // A sample world of the given design, generated on first use and opened once.
-const OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design) {
+OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design) {
   static std::map<std::string, OpenWorld> worlds;
   if (const auto found = worlds.find(name); found != worlds.end()) return found->second;
   const std::filesystem::path dir = bench_data_dir() / name;
@@ -57,31 +61,30 @@ const OpenWorld& sample_world(const std::string& name, const std::optional<sampl
   return worlds.emplace(name, OpenWorld{std::move(*portal), std::move(*cell), std::move(keys)}).first->second;
 }
 
-const OpenWorld& full_world() { return sample_world("full-world", std::nullopt); }
+OpenWorld& full_world() { return sample_world("full-world", std::nullopt); }
 
 // The full-scale design with `grid` landblocks a side and `surfaces` filler surfaces.
-const OpenWorld& shaped_world(std::uint32_t grid, std::uint32_t surfaces) {
+OpenWorld& shaped_world(std::uint32_t grid, std::uint32_t surfaces) {
   sample::ScaleDesign design = sample::scale_design(sample::WorldScale::Full);
   design.grid = grid;
   design.filler.surfaces = surfaces;
   return sample_world(fmt::format("world-grid{}-surfaces{}", grid, surfaces), design);
 }
 
-WorldAudit run_world(const OpenWorld& world, int threads) {
+// The program's own call: the library's audit_world on oneTBB with `threads` threads.
+WorldAudit run_world(OpenWorld& world, int threads) {
   tbb::task_arena arena(threads);
   WorldAudit audit;
   arena.execute([&] {
-    AuditCounters counters;
-    WorldAuditSettings settings;
-    settings.pixel_budget = world_pixel_budget(world.portal.file_length());
-    audit = std::move(*audit_world(world.keys, world.portal, world.cell, settings, counters));
+    tool::TbbExecutor executor(static_cast<std::size_t>(threads));
+    audit = std::move(*audit_world(world.portal, world.cell, world.keys, {}, executor));
   });
   return audit;
 }
 
 // The whole audit and its summary, on one thread or two.
 void BM_WorldAudit(benchmark::State& state) {
-  const OpenWorld& world = full_world();
+  OpenWorld& world = full_world();
   const auto threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const WorldAudit audit = run_world(world, threads);
@@ -97,8 +100,10 @@ void BM_PhaseDiscover(benchmark::State& state) {
   tbb::task_arena arena(2);
   for (auto _ : state) {
     arena.execute([&] {
+      tool::TbbExecutor executor(2);
       AuditCounters counters;
-      benchmark::DoNotOptimize(discover_world(world.keys, world.portal, world.cell, counters)->surface_ids.size());
+      benchmark::DoNotOptimize(
+          discover_world(world.keys, world.portal, world.cell, executor, counters)->surface_ids.size());
     });
   }
 }
@@ -109,8 +114,9 @@ void BM_PhaseIndex(benchmark::State& state) {
   tbb::task_arena arena(2);
   DiscoveredWorld found;
   arena.execute([&] {
+    tool::TbbExecutor executor(2);
     AuditCounters counters;
-    found = std::move(*discover_world(world.keys, world.portal, world.cell, counters));
+    found = std::move(*discover_world(world.keys, world.portal, world.cell, executor, counters));
   });
   for (auto _ : state) {
     state.PauseTiming();
@@ -124,17 +130,17 @@ BENCHMARK(BM_PhaseIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PhaseDecode(benchmark::State& state) {
   const OpenWorld& world = full_world();
   tbb::task_arena arena(2);
+  tool::TbbExecutor executor(2);
   WorldAudit indexed;
   arena.execute([&] {
     AuditCounters counters;
-    indexed = index_world(std::move(*discover_world(world.keys, world.portal, world.cell, counters)));
+    indexed = index_world(std::move(*discover_world(world.keys, world.portal, world.cell, executor, counters)));
   });
-  WorldAuditSettings settings;
-  settings.pixel_budget = world_pixel_budget(world.portal.file_length());
+  const std::uint64_t pixel_budget = world_pixel_budget(world.portal.file_length());
   for (auto _ : state) {
     arena.execute([&] {
       AuditCounters counters;
-      decode_world(indexed, world.portal, settings, counters);
+      decode_world(indexed, world.portal, pixel_budget, {}, executor, counters);
     });
   }
   state.counters["surfaces"] = static_cast<double>(indexed.surfaces.size());
@@ -165,7 +171,7 @@ BENCHMARK(BM_PhaseOutputs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Use
 // Growth with landblocks: grids of 40, 80 and 150 landblocks a side (1,600 to 22,500
 // landblocks), the filler's surfaces as at full scale.
 void BM_GrowthLandblocks(benchmark::State& state) {
-  const OpenWorld& world = shaped_world(static_cast<std::uint32_t>(state.range(0)), 12000);
+  OpenWorld& world = shaped_world(static_cast<std::uint32_t>(state.range(0)), 12000);
   std::size_t surfaces = 0;
   for (auto _ : state) surfaces = run_world(world, 2).surfaces.size();
   state.counters["landblocks"] = static_cast<double>(world.keys.size());
@@ -175,7 +181,7 @@ BENCHMARK(BM_GrowthLandblocks)->Arg(40)->Arg(80)->Arg(150)->ArgName("grid")->Uni
 
 // Growth with unique surfaces: 3,000, 6,000 and 12,000 filler surfaces on a grid of 80.
 void BM_GrowthSurfaces(benchmark::State& state) {
-  const OpenWorld& world = shaped_world(80, static_cast<std::uint32_t>(state.range(0)));
+  OpenWorld& world = shaped_world(80, static_cast<std::uint32_t>(state.range(0)));
   std::size_t surfaces = 0;
   for (auto _ : state) surfaces = run_world(world, 2).surfaces.size();
   state.counters["landblocks"] = static_cast<double>(world.keys.size());

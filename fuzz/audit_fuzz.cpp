@@ -3,17 +3,15 @@
 // valid JSON with one entry per decoded surface, and the sheet must always stream whole.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 
 #include <nlohmann/json.hpp>
 
+#include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/landblock_audit.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/discovery.hpp"
 #include "support/memory_file.hpp"
-#include "surface-classify-audit/decode_pass.hpp"
-#include "surface-classify-audit/report.hpp"
 #include "surface-classify-audit/tile_collector.hpp"
 
 namespace {
@@ -28,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillfen;
   static fuzz::MemoryFile portal_file;
   static fuzz::MemoryFile cell_file;
-  static std::FILE* const log = std::fopen("/dev/null", "w");
 
   // Bytes 0-1: the landblock key; then the two DATs, split as split_input says.
   if (size < 2) return 0;
@@ -41,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto cell = dat::DatDatabase::open(cell_file.path());
   if (!cell) return 0;
 
-  const auto surface_ids = dat::discover_surfaces(landblock, *portal, *cell);
-  audit::TileCollector tiles(kTile, kColumns);
-  auto pass = audit::run_decode_pass(surface_ids, *portal, log, [&tiles](const audit::RgbaImage& image) {
-    tiles.add(image);
-  });
-  const std::size_t decoded = pass.surfaces.size();
-  const auto doc = audit::build_audit_doc(landblock, "portal \"dat\"", "cell\\dat", std::move(pass.surfaces),
-                                          pass.category_counts);
+  classify_audit::TileCollector tiles(kTile, kColumns);
+  audit::LandblockAuditOptions options;
+  options.on_image = [&tiles](const audit::SurfaceAudit&, const dat::SurfaceImage& surface) {
+    tiles.add(surface.image);
+  };
+  const audit::LandblockAudit result = audit::audit_landblock(*portal, *cell, landblock, options);
+  const std::size_t decoded = result.surfaces.size();
+  const auto doc = audit::build_audit_doc(result, "portal \"dat\"", "cell\\dat");
   const std::string text = audit::serialize_audit_doc(doc);
   const auto parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || parsed["surfaces"].size() != decoded || parsed["total_surfaces"] != decoded) {
@@ -58,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto layout = tiles.layout();
   if (!layout || layout->width != kTile * kColumns) std::abort();
   std::size_t streamed = 0;
-  const auto drawn = audit::stream_sheet_pixels(*layout, tiles.pictures(), [&streamed](std::span<const std::uint8_t> piece) {
-    streamed += piece.size();
-    return std::expected<void, audit::RunError>{};
-  });
+  const auto drawn =
+      classify_audit::stream_sheet_pixels(*layout, tiles.pictures(), [&streamed](std::span<const std::uint8_t> piece) {
+        streamed += piece.size();
+        return std::expected<void, tool::RunError>{};
+      });
   if (!drawn || streamed != layout->sheet_bytes()) std::abort();
   return 0;
 }

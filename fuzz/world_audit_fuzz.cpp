@@ -7,22 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/landblock_audit.hpp"
+#include "quillfen/audit/landblock_presence.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/discovery.hpp"
 #include "support/memory_file.hpp"
-#include "surface-classify-audit/decode_pass.hpp"
-#include "surface-classify-audit/report.hpp"
-#include "world-audit/landblock_presence.hpp"
-#include "world-audit/png_writer.hpp"
-#include "world-audit/world_audit.hpp"
-#include "world-audit/world_documents.hpp"
+#include "tool-support/png_writer.hpp"
+#include "tool-support/tbb_executor.hpp"
 #include "world-audit/world_maps.hpp"
-#include "world-audit/world_summary.hpp"
 
 namespace {
 
@@ -32,7 +31,7 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool budget_ran_out(const world::WorldAudit& audit) {
+bool budget_ran_out(const audit::WorldAudit& audit) {
   for (const auto& surface : audit.surfaces) {
     if (surface.failure.find("budget") != std::string::npos) return true;
   }
@@ -44,7 +43,6 @@ bool budget_ran_out(const world::WorldAudit& audit) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::MemoryFile portal_file;
   static fuzz::MemoryFile cell_file;
-  static std::FILE* const log = std::fopen("/dev/null", "w");
   static tbb::task_arena arena(2);
 
   // Bytes 0-1: one more landblock key to audit; then the two DATs, as in audit_fuzz.
@@ -53,45 +51,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [portal_bytes, cell_bytes] = fuzz::split_input(std::span(data + 2, size - 2));
   portal_file.assign(portal_bytes);
   cell_file.assign(cell_bytes);
-  const auto portal = dat::DatDatabase::open(portal_file.path());
+  auto portal = dat::DatDatabase::open(portal_file.path());
   if (!portal) return 0;
-  const auto cell = dat::DatDatabase::open(cell_file.path());
+  auto cell = dat::DatDatabase::open(cell_file.path());
   if (!cell) return 0;
 
   std::vector<std::uint16_t> keys{extra};
-  for (const auto& landblock : world::present_landblocks(cell->files())) keys.push_back(landblock.key);
+  for (const auto& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
-  world::WorldAudit audit;
+  audit::WorldAudit world;
   bool within_limits = true;
   arena.execute([&] {
-    world::AuditCounters counters;
-    world::WorldAuditSettings settings;
-    settings.pixel_budget = world::world_pixel_budget(portal->file_length());
-    auto audited = world::audit_world(keys, *portal, *cell, settings, counters);
+    tool::TbbExecutor executor(2);
+    auto audited = audit::audit_world(*portal, *cell, keys, {}, executor);
     within_limits = audited.has_value();
-    if (audited) audit = std::move(*audited);
+    if (audited) world = std::move(*audited);
   });
   if (!within_limits) return 0;
-  const world::WorldSummary summary = world::summarize(audit);
-  const world::AuditedPaths paths{"portal", "cell"};
-  const auto world_doc = nlohmann::json::parse(world::serialize_world_doc(summary, paths, "0"), nullptr, false);
-  const auto surfaces_doc = nlohmann::json::parse(world::serialize_surfaces_doc(audit), nullptr, false);
-  const auto warnings_doc = nlohmann::json::parse(world::serialize_warnings_doc(audit), nullptr, false);
+  const audit::WorldSummary summary = audit::summarize(world);
+  const audit::AuditedPaths paths{"portal", "cell"};
+  const auto world_doc = nlohmann::json::parse(audit::serialize_world_doc(summary, paths, "0"), nullptr, false);
+  const auto surfaces_doc = nlohmann::json::parse(audit::serialize_surfaces_doc(world), nullptr, false);
+  const auto warnings_doc = nlohmann::json::parse(audit::serialize_warnings_doc(world), nullptr, false);
   check(!world_doc.is_discarded() && !surfaces_doc.is_discarded() && !warnings_doc.is_discarded());
   check(world_doc["landblock_count"] == keys.size());
-  check(surfaces_doc["surfaces"].size() + warnings_doc["warnings"].size() == audit.surfaces.size());
+  check(surfaces_doc["surfaces"].size() + warnings_doc["warnings"].size() == world.surfaces.size());
   for (const world::MapImage& image : {world::material_map(summary, 1), world::colour_map(summary, 1)}) {
-    check(world::encode_png(image.width, image.height, world::PngChannels::Rgb, image.rgb).has_value());
+    check(tool::encode_png(image.width, image.height, tool::PngChannels::Rgb, image.rgb).has_value());
   }
 
-  if (budget_ran_out(audit)) return 0;
+  if (budget_ran_out(world)) return 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto ids = dat::discover_surfaces(keys[i], *portal, *cell);
-    auto pass = audit::run_decode_pass(ids, *portal, log);
-    const auto single = audit::build_audit_doc(keys[i], "portal", "cell", std::move(pass.surfaces), pass.category_counts);
-    check(audit::serialize_audit_doc(single) == audit::serialize_audit_doc(world::landblock_doc(audit, i, paths)));
+    const auto single = audit::build_audit_doc(audit::audit_landblock(*portal, *cell, keys[i]), "portal", "cell");
+    check(audit::serialize_audit_doc(single) == audit::serialize_audit_doc(audit::landblock_doc(world, i, paths)));
   }
   return 0;
 }

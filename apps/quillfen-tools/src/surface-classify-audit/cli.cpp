@@ -1,6 +1,5 @@
-// Command-line parsing with CLI11. Numeric values are taken as text and parsed here:
-// CLI11 would read "010" as octal and accept "0x10" or " 7", and its own exit codes
-// differ from the tool's.
+// Command-line parsing with CLI11. Numeric values are taken as text and parsed by
+// tool::parse_decimal_u32, and usage errors have the tool's own exit status.
 #include "surface-classify-audit/cli.hpp"
 
 #include <CLI/CLI.hpp>
@@ -8,38 +7,24 @@
 
 #include <vector>
 
-#include "surface-classify-audit/default_paths.hpp"
+#include "tool-support/default_paths.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
 namespace {
 
 constexpr const char* kUsageLine = "Usage: quillfen-tools [OPTIONS] --out OUT";
 
-CliExit usage_error(std::string_view message) {
-  return CliExit{kExitUsage, "", fmt::format("error: {}\n{}\nRun with --help for more information.\n", message, kUsageLine)};
-}
+CliExit usage_error(std::string_view message) { return tool::usage_error(message, kUsageLine); }
 
 }  // namespace
-
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
 
 std::variant<Cli, CliExit> parse_cli(std::span<const std::string> args) {
   CLI::App app{"Finds every surface of one landblock, decodes and classifies it, and writes a JSON audit.",
                "quillfen-tools"};
   app.get_formatter()->column_width(34);
 
-  std::string portal = default_portal_dat().string();
-  std::string cell = default_cell_dat().string();
+  std::string portal = tool::default_portal_dat().string();
+  std::string cell = tool::default_cell_dat().string();
   std::string landblock = "0xA9B4";
   std::string out;
   std::string contact_sheet;
@@ -78,13 +63,13 @@ std::variant<Cli, CliExit> parse_cli(std::span<const std::string> args) {
   cli.landblock = landblock;
   cli.out = out;
   if (sheet_option->count() > 0) cli.contact_sheet = contact_sheet;
-  const auto tile_value = parse_decimal_u32(tile);
+  const auto tile_value = tool::parse_decimal_u32(tile);
   if (!tile_value) return usage_error(fmt::format("--tile: invalid value '{}': expected a whole number from 0 to 4294967295", tile));
-  const auto cols_value = parse_decimal_u32(cols);
+  const auto cols_value = tool::parse_decimal_u32(cols);
   if (!cols_value) return usage_error(fmt::format("--cols: invalid value '{}': expected a whole number from 0 to 4294967295", cols));
   cli.tile = *tile_value;
   cli.cols = *cols_value;
   return cli;
 }
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

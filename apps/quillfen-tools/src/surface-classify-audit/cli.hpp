@@ -8,7 +8,11 @@
 #include <string>
 #include <variant>
 
-namespace quillfen::audit {
+#include "tool-support/cli_support.hpp"
+
+namespace quillfen::classify_audit {
+
+using tool::CliExit;
 
 struct Cli {
   std::filesystem::path portal_dat;
@@ -20,20 +24,7 @@ struct Cli {
   std::uint32_t cols = 10;
 };
 
-// What the command line asks for when it is not a run: the text to print on standard
-// output (help) or standard error (a usage error), and the exit status.
-struct CliExit {
-  int status = 0;
-  std::string out_text;
-  std::string err_text;
-};
-
-inline constexpr int kExitUsage = 2;
-
 // Parses the arguments after the program name.
 std::variant<Cli, CliExit> parse_cli(std::span<const std::string> args);
 
-// A u32 option value: one optional leading '+' and decimal digits, at most 4294967295.
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "surface-classify-audit/file_output.hpp"
+#include "tool-support/file_output.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
 namespace {
 
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
@@ -168,7 +168,7 @@ std::expected<void, RunError> stream_sheet_pixels(const SheetLayout& layout, std
 
 std::expected<void, RunError> write_ppm(const SheetLayout& layout, std::span<const TilePicture> pictures,
                                         const std::filesystem::path& path) {
-  auto file = ReplacingFile::create(path);
+  auto file = tool::ReplacingFile::create(path);
   if (!file) {
     return std::unexpected(RunError{fmt::format("create {}", path.native()), {file.error().message()}});
   }
@@ -201,4 +201,4 @@ std::expected<void, RunError> write_contact_sheet(const std::vector<Decoded>& de
   return write_ppm(*layout, pictures, path);
 }
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

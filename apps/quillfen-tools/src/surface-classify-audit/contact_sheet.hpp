@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "surface-classify-audit/decoded.hpp"
-#include "surface-classify-audit/run_error.hpp"
+#include "quillfen/audit/surface_audit.hpp"
+#include "tool-support/run_error.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
+
+using audit::Decoded;
+using audit::RgbaImage;
+using tool::RunError;
 
 inline constexpr std::uint8_t kSheetBackground = 32;  // grey 32, 32, 32 where no tile lands
 
@@ -84,4 +88,4 @@ std::expected<void, RunError> write_contact_sheet(const std::vector<Decoded>& de
                                                   const std::filesystem::path& path, std::uint32_t tile,
                                                   std::uint32_t cols);
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

@@ -5,11 +5,11 @@
 #include <expected>
 
 #include "surface-classify-audit/cli.hpp"
-#include "surface-classify-audit/run_error.hpp"
+#include "tool-support/run_error.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
 
-inline constexpr int kExitRunError = 1;
+using tool::RunError;
 
 // Runs the audit described by `cli`, printing progress lines to `log`.
 std::expected<void, RunError> run_audit(const Cli& cli, std::FILE* log);
@@ -17,4 +17,4 @@ std::expected<void, RunError> run_audit(const Cli& cli, std::FILE* log);
 // run_audit with the error report: returns the process exit status.
 int run_tool(const Cli& cli, std::FILE* log);
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

@@ -1,7 +1,7 @@
 // The contact sheet kept tile by tile, with the sheet's own size rules.
 #include "surface-classify-audit/tile_collector.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
 
 TileCollector::TileCollector(std::uint32_t tile, std::uint32_t cols) : tile_(tile), cols_(cols) {}
 
@@ -21,7 +21,7 @@ std::expected<SheetLayout, RunError> TileCollector::layout() const { return plan
 std::expected<void, RunError> TileCollector::write_ppm(const std::filesystem::path& path) const {
   const auto layout = this->layout();
   if (!layout) return std::unexpected(layout.error());
-  return audit::write_ppm(*layout, pictures_, path);
+  return classify_audit::write_ppm(*layout, pictures_, path);
 }
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

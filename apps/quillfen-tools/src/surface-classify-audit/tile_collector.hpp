@@ -11,7 +11,7 @@
 
 #include "surface-classify-audit/contact_sheet.hpp"
 
-namespace quillfen::audit {
+namespace quillfen::classify_audit {
 
 class TileCollector {
  public:
@@ -38,4 +38,4 @@ class TileCollector {
   std::vector<TilePicture> pictures_;
 };
 
-}  // namespace quillfen::audit
+}  // namespace quillfen::classify_audit

@@ -8,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "world-audit/world_audit.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

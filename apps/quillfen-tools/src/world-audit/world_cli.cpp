@@ -5,19 +5,16 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "surface-classify-audit/default_paths.hpp"
-#include "world-audit/landblock_list.hpp"
-#include "world-audit/version.hpp"
+#include "tool-support/default_paths.hpp"
+#include "tool-support/landblock_list.hpp"
+#include "tool-support/version.hpp"
 
 namespace quillfen::world {
 namespace {
 
 constexpr const char* kUsageLine = "Usage: quillfen-world-audit [OPTIONS] --out-dir DIR";
 
-CliExit usage_error(std::string_view message) {
-  return CliExit{audit::kExitUsage, "",
-                 fmt::format("error: {}\n{}\nRun with --help for more information.\n", message, kUsageLine)};
-}
+CliExit usage_error(std::string_view message) { return tool::usage_error(message, kUsageLine); }
 
 }  // namespace
 
@@ -28,8 +25,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.get_formatter()->column_width(34);
 
   std::string out_dir;
-  std::string portal = audit::default_portal_dat().string();
-  std::string cell = audit::default_cell_dat().string();
+  std::string portal = tool::default_portal_dat().string();
+  std::string cell = tool::default_cell_dat().string();
   std::string landblocks;
   std::string jobs = std::to_string(default_jobs);
   bool per_landblock = false;
@@ -64,7 +61,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());
   }
-  if (version) return CliExit{0, fmt::format("quillfen-world-audit {}\n", project_version()), ""};
+  if (version) return CliExit{0, fmt::format("quillfen-world-audit {}\n", tool::project_version()), ""};
 
   WorldCli cli;
   cli.portal_dat = portal;
@@ -75,13 +72,13 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");
-  const auto jobs_value = audit::parse_decimal_u32(jobs);
+  const auto jobs_value = tool::parse_decimal_u32(jobs);
   if (!jobs_value || *jobs_value == 0 || *jobs_value > kMaxJobs) {
     return usage_error(fmt::format("--jobs: invalid value '{}': expected a whole number from 1 to {}", jobs, kMaxJobs));
   }
   cli.jobs = *jobs_value;
   if (landblocks_option->count() > 0) {
-    auto keys = parse_landblock_list(landblocks);
+    auto keys = tool::parse_landblock_list(landblocks);
     if (!keys) return usage_error(keys.error());
     cli.landblocks = std::move(*keys);
   }

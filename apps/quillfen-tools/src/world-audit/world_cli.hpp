@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "surface-classify-audit/cli.hpp"
+#include "tool-support/cli_support.hpp"
 
 namespace quillfen::world {
 
-using audit::CliExit;
+using tool::CliExit;
 
 struct WorldCli {
   std::filesystem::path portal_dat;

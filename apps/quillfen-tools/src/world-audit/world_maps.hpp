@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "world-audit/world_summary.hpp"
+#include "quillfen/audit/world_summary.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

@@ -4,35 +4,29 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "surface-classify-audit/run_error.hpp"
-#include "world-audit/world_audit.hpp"
-#include "world-audit/world_documents.hpp"
+#include "quillfen/audit/executor.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
+#include "tool-support/run_error.hpp"
 
 namespace quillfen::world {
 
-// Writes `bytes` to `path`; a failure is "write {path}" caused by the system error.
-std::expected<void, audit::RunError> write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-std::expected<void, audit::RunError> write_output(const std::filesystem::path& path, std::string_view bytes);
-
-// The names of the files a run writes into its output directory, in the order the
-// summary lists them.
-inline constexpr std::string_view kWorldDoc = "world.json";
-inline constexpr std::string_view kSurfacesDoc = "surfaces.json";
-inline constexpr std::string_view kWarningsDoc = "warnings.json";
+// The maps' file names; the documents' are the audit library's.
 inline constexpr std::string_view kMaterialMap = "material-map.png";
 inline constexpr std::string_view kColourMap = "colour-map.png";
 
 // Serialises and writes the world's documents and maps, several at once.
-std::expected<void, audit::RunError> write_world_outputs(const std::filesystem::path& out_dir, const WorldAudit& world,
-                                                         const WorldSummary& summary, const AuditedPaths& paths);
+std::expected<void, tool::RunError> write_world_outputs(const std::filesystem::path& out_dir,
+                                                        const audit::WorldAudit& world,
+                                                        const audit::WorldSummary& summary,
+                                                        const audit::AuditedPaths& paths, audit::Executor& executor);
 
 // Writes landblocks/XXXX.json for every landblock, in parallel.
-std::expected<void, audit::RunError> write_landblock_docs(const std::filesystem::path& out_dir, const WorldAudit& world,
-                                                          const AuditedPaths& paths);
+std::expected<void, tool::RunError> write_landblock_docs(const std::filesystem::path& out_dir,
+                                                         const audit::WorldAudit& world,
+                                                         const audit::AuditedPaths& paths);
 
 }  // namespace quillfen::world

@@ -1,5 +1,7 @@
-// The run: open both DATs (at once), choose the landblocks, audit them, write the outputs
-// and summarise. Every console line goes through Console, so --quiet leaves only errors.
+// The run: open both DATs (at once), choose the landblocks, audit them with the library's
+// audit_world, write the outputs and summarise. Every console line goes through Console,
+// so --quiet leaves only errors; the phase lines and the progress line are the run's
+// observer of the audit.
 #include "world-audit/world_run.hpp"
 
 #include <unistd.h>
@@ -15,50 +17,36 @@
 #include <optional>
 #include <span>
 
-#include "quillfen/dat/database.hpp"
-#include "surface-classify-audit/error_report.hpp"
-#include "surface-classify-audit/report.hpp"
-#include "world-audit/landblock_presence.hpp"
+#include "quillfen/audit/landblock_presence.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
+#include "tool-support/dat_pair.hpp"
+#include "tool-support/error_report.hpp"
+#include "tool-support/histogram.hpp"
+#include "tool-support/output_guard.hpp"
+#include "tool-support/tbb_executor.hpp"
+#include "tool-support/version.hpp"
+#include "tool-support/write_output.hpp"
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
-#include "world-audit/version.hpp"
-#include "world-audit/world_audit.hpp"
-#include "world-audit/world_decode.hpp"
-#include "world-audit/world_discovery.hpp"
+#include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
-#include "world-audit/world_summary.hpp"
 
 namespace quillfen::world {
 namespace {
 
-using DatResult = std::expected<dat::DatDatabase, dat::DatError>;
+using audit::WorldAudit;
+using audit::WorldSummary;
 
-struct OpenDats {
-  dat::DatDatabase portal;
-  dat::DatDatabase cell;
-};
-
-// Both indexes are read at once; the lines come out in the single tool's order.
-std::expected<OpenDats, RunError> open_dats(const WorldCli& cli, Console& console) {
-  std::optional<DatResult> portal;
-  std::optional<DatResult> cell;
-  tbb::parallel_invoke([&] { portal.emplace(dat::DatDatabase::open(cli.portal_dat)); },
-                       [&] { cell.emplace(dat::DatDatabase::open(cli.cell_dat)); });
-  console.line("Loading portal dat: {}", cli.portal_dat.native());
-  if (!*portal) return std::unexpected(audit::to_run_error(portal->error()));
-  console.line("  portal files: {}", (*portal)->files().size());
-  console.line("Loading cell dat: {}", cli.cell_dat.native());
-  if (!*cell) return std::unexpected(audit::to_run_error(cell->error()));
-  console.line("  cell files: {}", (*cell)->files().size());
-  return OpenDats{std::move(**portal), std::move(**cell)};
-}
+tool::DatPaths dat_paths(const WorldCli& cli) { return {cli.portal_dat, cli.cell_dat}; }
 
 // The list is the run's whole result, so unlike a console line a failure to write it is
 // an error.
 std::expected<void, RunError> print_list(const dat::DatDatabase& cell, std::FILE* out) {
   std::string text;
-  for (const LandblockPresence& landblock : present_landblocks(cell.files())) {
+  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) {
     text += fmt::format("0x{:04X} cells={} info={}\n", landblock.key, landblock.interior_cells,
                         landblock.has_info ? "yes" : "no");
   }
@@ -71,143 +59,120 @@ std::expected<void, RunError> print_list(const dat::DatDatabase& cell, std::FILE
 std::vector<std::uint16_t> keys_to_audit(const WorldCli& cli, const dat::DatDatabase& cell) {
   if (cli.landblocks) return *cli.landblocks;
   std::vector<std::uint16_t> keys;
-  for (const LandblockPresence& landblock : present_landblocks(cell.files())) keys.push_back(landblock.key);
+  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) {
+    keys.push_back(landblock.key);
+  }
   return keys;
 }
 
-// The DATs are never written: a directory whose outputs would land on one of them is
-// refused before anything is written.
-std::expected<void, RunError> refuse_dat_as_output(const WorldCli& cli, const std::filesystem::path& output) {
-  for (const auto* dat : {&cli.portal_dat, &cli.cell_dat}) {
-    std::error_code ignored;
-    if (std::filesystem::equivalent(output, *dat, ignored)) {
-      return std::unexpected(
-          RunError{fmt::format("refusing to write {}: it is the DAT file {}", output.native(), dat->native()), {}});
-    }
-  }
-  return {};
-}
-
+// A directory whose outputs would land on one of the DATs is refused before anything is
+// written.
 std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
-  std::error_code error;
-  std::filesystem::create_directories(cli.out_dir, error);
-  if (error) {
-    return std::unexpected(RunError{fmt::format("create directory {}", cli.out_dir.native()), {error.message()}});
-  }
-  for (const std::string_view name : {kWorldDoc, kSurfacesDoc, kWarningsDoc, kMaterialMap, kColourMap}) {
-    if (auto refused = refuse_dat_as_output(cli, cli.out_dir / name); !refused) return refused;
+  if (auto made = tool::make_directory(cli.out_dir); !made) return made;
+  for (const std::string_view name :
+       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap}) {
+    if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
   }
   return {};
 }
 
-// The console of the audit passes: whether to draw the progress line, and since when.
-struct PassConsole {
-  Console& console;
-  bool draw_progress;
-  std::chrono::steady_clock::time_point started;
+// The audit's phases on the console: a line as each begins and ends, and the live
+// progress line between them on a terminal. With --html it also keeps the thumbnail store
+// the report samples the decoded images into; a rerun starts it afresh.
+class ConsoleObserver final : public audit::WorldAuditObserver {
+ public:
+  ConsoleObserver(tool::Console& console, bool html)
+      : console_(console),
+        html_(html),
+        draw_progress_(!console.quiet() && ::isatty(::fileno(console.stream())) == 1),
+        started_(std::chrono::steady_clock::now()) {}
+
+  void discovery_started(std::size_t landblocks, std::size_t threads, const audit::AuditCounters& counters) override {
+    console_.line("Discovering surfaces of {} landblocks on {} threads...", landblocks, threads);
+    progress_.emplace(console_.stream(), counters, draw_progress_, started_);
+  }
+  void discovery_finished(std::size_t surfaces) override {
+    progress_.reset();
+    console_.line("  found {} unique surface DIDs", surfaces);
+    thumbnails_ = std::make_unique<ThumbnailStore>(html_ ? surfaces : 0);
+  }
+  void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
+    console_.line("Decoding {} surfaces...", surfaces);
+    progress_.emplace(console_.stream(), counters, draw_progress_, started_);
+  }
+  void decoding_finished() override { progress_.reset(); }
+  void rerun_on_one_thread(std::string_view reason) override {
+    console_.line("  {}: auditing again on one thread, so that what it refuses does not depend on timing", reason);
+  }
+
+  // The hook that samples each decoded image into the current store.
+  audit::OnImage sampler() {
+    return [this](std::size_t surface_index, const dat::SurfaceImage& surface) {
+      thumbnails_->sample(surface_index, surface);
+    };
+  }
+  ThumbnailStore& thumbnails() { return *thumbnails_; }
+
+ private:
+  tool::Console& console_;
+  bool html_;
+  bool draw_progress_;
+  std::chrono::steady_clock::time_point started_;
+  std::optional<ProgressLine> progress_;
+  std::unique_ptr<ThumbnailStore> thumbnails_ = std::make_unique<ThumbnailStore>(0);
 };
 
-struct AuditPass {
-  WorldAudit world;
-  std::unique_ptr<ThumbnailStore> thumbnails;  // the report's; empty without --html
-};
-
-// Discovers and decodes the landblocks' surfaces, with their phase lines.
-std::expected<AuditPass, RunError> audit_pass(const WorldCli& cli, const OpenDats& dats,
-                                              std::span<const std::uint16_t> keys, unsigned threads,
-                                              const PassConsole& out) {
-  Console& console = out.console;
-  AuditCounters counters;
-  console.line("Discovering surfaces of {} landblocks on {} threads...", keys.size(), threads);
-  std::optional<WorldAudit> indexed;
-  {
-    const ProgressLine progress(console.stream(), counters, out.draw_progress, out.started);
-    auto found = discover_world(keys, dats.portal, dats.cell, counters);
-    if (!found) return std::unexpected(RunError{std::move(found).error(), {}});
-    indexed.emplace(index_world(std::move(*found)));
-  }
-  AuditPass pass{std::move(*indexed), nullptr};
-  console.line("  found {} unique surface DIDs", pass.world.surfaces.size());
-
-  console.line("Decoding {} surfaces...", pass.world.surfaces.size());
-  counters.surfaces_total.store(pass.world.surfaces.size());
-  WorldAuditSettings settings;
-  settings.pixel_budget = world_pixel_budget(dats.portal.file_length());
-  // The report's thumbnails are sampled as the surfaces decode: no image is kept for it.
-  pass.thumbnails = std::make_unique<ThumbnailStore>(cli.html ? pass.world.surfaces.size() : 0);
-  if (cli.html) settings.on_image = pass.thumbnails->sampler();
-  {
-    const ProgressLine progress(console.stream(), counters, out.draw_progress, out.started);
-    decode_world(pass.world, dats.portal, settings, counters);
-  }
-  return pass;
+// The library's errors say which limit was reached; the way out is an option of ours.
+RunError audit_error(const audit::WorldAuditError& error) {
+  return RunError{fmt::format("{}; audit fewer landblocks at a time with --landblocks", error.message), {}};
 }
 
-// Both DATs opened afresh, with budgets of their own, without the loading lines.
-std::expected<OpenDats, RunError> reopen_dats(const WorldCli& cli) {
-  auto portal = dat::DatDatabase::open(cli.portal_dat);
-  if (!portal) return std::unexpected(audit::to_run_error(portal.error()));
-  auto cell = dat::DatDatabase::open(cli.cell_dat);
-  if (!cell) return std::unexpected(audit::to_run_error(cell.error()));
-  return OpenDats{std::move(*portal), std::move(*cell)};
-}
-
-void print_summary(Console& console, const WorldCli& cli, const WorldSummary& summary) {
+void print_summary(tool::Console& console, const WorldCli& cli, const WorldSummary& summary) {
   console.line("Summary:");
   console.line("  landblocks:      {}", summary.landblocks.size());
   console.line("  unique surfaces: {}", summary.unique_surfaces);
   console.line("  decoded:         {}", summary.decoded);
   console.line("  failed:          {}", summary.failed);
-  for (const std::string& line : audit::histogram_lines(summary.category_counts)) console.line("{}", line);
+  for (const std::string& line : tool::histogram_lines(summary.category_counts)) console.line("{}", line);
   const std::string per_landblock =
-      cli.per_landblock ? fmt::format(", landblocks/ ({} documents)", summary.landblocks.size()) : "";
+      cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
   const std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
-  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}", cli.out_dir.native(), kWorldDoc, kSurfacesDoc, kWarningsDoc,
-               kMaterialMap, kColourMap, per_landblock, report);
+  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
+               audit::kWarningsDoc, kMaterialMap, kColourMap, per_landblock, report);
 }
 
 }  // namespace
 
-std::expected<void, RunError> run_world_audit(const WorldCli& cli, Console& console, std::FILE* out) {
-  auto dats = open_dats(cli, console);
+std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console& console, std::FILE* out) {
+  tool::TbbExecutor executor(cli.jobs);
+  auto dats = tool::open_dats(dat_paths(cli), console, executor);
   if (!dats) return std::unexpected(dats.error());
   if (cli.list) return print_list(dats->cell, out);
   if (auto prepared = prepare_out_dir(cli); !prepared) return prepared;
 
   const std::vector<std::uint16_t> keys = keys_to_audit(cli, dats->cell);
-  const PassConsole pass_console{console, !console.quiet() && ::isatty(::fileno(console.stream())) == 1,
-                                 std::chrono::steady_clock::now()};
-  auto pass = audit_pass(cli, *dats, keys, cli.jobs, pass_console);
-  if (!pass) return std::unexpected(pass.error());
-  auto checked = check_work_budgets(dats->portal, dats->cell);
-  if (!checked && cli.jobs > 1) {
-    // Which lookups the shared budget refused depended on how the threads met; one thread
-    // makes them in a fixed order, so the outputs are the same whatever --jobs says.
-    console.line("  {}: auditing again on one thread, so that what it refuses does not depend on timing",
-                 checked.error());
-    auto reopened = reopen_dats(cli);
-    if (!reopened) return std::unexpected(reopened.error());
-    *dats = std::move(*reopened);
-    tbb::task_arena one_thread(1);
-    one_thread.execute([&] { pass = audit_pass(cli, *dats, keys, 1, pass_console); });
-    if (!pass) return std::unexpected(pass.error());
-    checked = check_work_budgets(dats->portal, dats->cell);
-  }
-  const WorldAudit& world = pass->world;
-  ThumbnailStore& thumbnails = *pass->thumbnails;
-  const WorldSummary summary = summarize(world);
+  ConsoleObserver observer(console, cli.html);
+  audit::WorldAuditOptions options;
+  // The report's thumbnails are sampled as the surfaces decode: no image is kept for it.
+  if (cli.html) options.on_image = observer.sampler();
+  auto audited = audit::audit_world(dats->portal, dats->cell, keys, options, executor, &observer);
+  if (!audited) return std::unexpected(audit_error(audited.error()));
+  const WorldAudit& world = *audited;
+  const WorldSummary summary = audit::summarize(world, executor);
   console.line("  decoded {}, failed {}", summary.decoded, summary.failed);
-  if (summary.failed > 0) console.line("  warn: {} surfaces failed to decode (reasons in {})", summary.failed, kWarningsDoc);
-  if (!checked) console.line("  warn: {}; the files it refused were skipped", checked.error());
+  if (summary.failed > 0) {
+    console.line("  warn: {} surfaces failed to decode (reasons in {})", summary.failed, audit::kWarningsDoc);
+  }
+  if (world.budget_refusal) console.line("  warn: {}; the files it refused were skipped", *world.budget_refusal);
 
   console.line("Writing outputs to {}...", cli.out_dir.native());
-  const AuditedPaths paths{cli.portal_dat, cli.cell_dat};
+  const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
   std::expected<void, RunError> outputs;
   std::expected<void, RunError> report;
-  const ReportInputs report_inputs{world, summary, paths, thumbnails, project_version()};
-  tbb::parallel_invoke([&] { outputs = write_world_outputs(cli.out_dir, world, summary, paths); },
+  const ReportInputs report_inputs{world, summary, paths, observer.thumbnails(), tool::project_version()};
+  tbb::parallel_invoke([&] { outputs = write_world_outputs(cli.out_dir, world, summary, paths, executor); },
                        [&] {
                          if (cli.html) report = write_report(cli.out_dir, report_inputs);
                        });
@@ -221,16 +186,16 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, Console& cons
 }
 
 int run_world_tool(const WorldCli& cli, std::FILE* out, std::FILE* err) {
-  Console console(err, cli.quiet);
+  tool::Console console(err, cli.quiet);
   // The arena bounds the threads that run the work; the global control keeps oneTBB from
   // starting more workers than that behind it.
   const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, cli.jobs);
   tbb::task_arena arena(static_cast<int>(cli.jobs));
   std::expected<void, RunError> result;
   arena.execute([&] { result = run_world_audit(cli, console, out); });
-  if (result) return 0;
-  console.error(audit::format_error_report(result.error()));
-  return 1;
+  if (result) return tool::kExitSuccess;
+  console.error(tool::format_error_report(result.error()));
+  return tool::kExitRunError;
 }
 
 }  // namespace quillfen::world

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <expected>
 
-#include "surface-classify-audit/run_error.hpp"
-#include "world-audit/console.hpp"
+#include "tool-support/console_lines.hpp"
+#include "tool-support/run_error.hpp"
 #include "world-audit/world_cli.hpp"
 
 namespace quillfen::world {
 
-using audit::RunError;
+using tool::RunError;
 
 // The whole run; `out` receives the --list lines, `console` everything else.
-std::expected<void, RunError> run_world_audit(const WorldCli& cli, Console& console, std::FILE* out);
+std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console& console, std::FILE* out);
 
 // run_world_audit in a task arena of cli.jobs threads, with the error report: returns the
 // process exit status.

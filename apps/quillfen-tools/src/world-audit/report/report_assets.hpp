@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

@@ -9,21 +9,17 @@
 #include <set>
 
 #include "quillfen/dat/file_type/texture.hpp"
-#include "surface-classify-audit/json_writer.hpp"
+#include "quillfen/audit/json_writer.hpp"
 #include "world-audit/report/thumbnail.hpp"
 #include "world-audit/report/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
+#include "world-audit/world_outputs.hpp"
 
 namespace quillfen::world {
 namespace {
 
-using audit::JsonWriter;
-
 constexpr std::string_view kDataPrefix = "window.quillfenReport = ";
 constexpr std::string_view kUsesPrefix = "window.quillfenUses = \"";
-
-// The categories are numbered 0 (Stone) to 12 (Generic) without gaps.
-constexpr int kCategoryCount = 13;
 
 std::string css_colour(Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
 
@@ -68,7 +64,7 @@ void landblock_column(JsonWriter& json, std::string_view name, const WorldSummar
   json.end_array();
 }
 
-void write_surfaces(JsonWriter& json, const WorldAudit& world, const std::map<std::string, std::int64_t>& category_index,
+void write_surfaces(JsonWriter& json, const WorldAudit& world, const std::map<SurfaceCategory, std::int64_t>& category_index,
                     const std::vector<std::string>& formats) {
   const std::vector<std::int64_t> thumbnails = thumbnail_numbers(world);
   json.key("surfaces");
@@ -111,7 +107,7 @@ void write_surfaces(JsonWriter& json, const WorldAudit& world, const std::map<st
 }
 
 void write_landblocks(JsonWriter& json, const WorldSummary& summary,
-                      const std::map<std::string, std::int64_t>& category_index) {
+                      const std::map<SurfaceCategory, std::int64_t>& category_index) {
   json.key("landblocks");
   json.begin_object();
   landblock_column(json, "key", summary, [&](const LandblockSummary& l) { json.uint_value(l.key); });
@@ -120,7 +116,7 @@ void write_landblocks(JsonWriter& json, const WorldSummary& summary,
   landblock_column(json, "failed", summary, [&](const LandblockSummary& l) { json.uint_value(l.failed); });
   landblock_column(json, "dominant", summary, [&](const LandblockSummary& l) {
     if (!l.dominant) return signed_value(json, -1);
-    signed_value(json, category_index.at(std::string(dat::surface_classify::display_name(*l.dominant))));
+    signed_value(json, category_index.at(*l.dominant));
   });
   json.end_object();
 }
@@ -131,9 +127,9 @@ void write_layout(JsonWriter& json, const WorldAudit& world) {
   json.key("cells");
   json.uint_value(kMapCells);
   json.key("material");
-  json.string_value("material-map.png");
+  json.string_value(kMaterialMap);
   json.key("colour");
-  json.string_value("colour-map.png");
+  json.string_value(kColourMap);
   json.key("background");
   json.string_value(css_colour(kMapBackground));
   json.key("nothing_decoded");
@@ -190,12 +186,8 @@ std::size_t uses_number_length(std::uint32_t value) {
 }  // namespace
 
 std::vector<SurfaceCategory> report_categories() {
-  std::vector<SurfaceCategory> categories;
-  for (int c = 0; c < kCategoryCount; ++c) categories.push_back(static_cast<SurfaceCategory>(c));
-  std::sort(categories.begin(), categories.end(), [](SurfaceCategory a, SurfaceCategory b) {
-    return dat::surface_classify::display_name(a) < dat::surface_classify::display_name(b);
-  });
-  return categories;
+  const auto by_name = audit::categories_by_name();
+  return {by_name.begin(), by_name.end()};
 }
 
 std::vector<std::int64_t> thumbnail_numbers(const WorldAudit& world) {
@@ -222,9 +214,9 @@ void append_uses(std::string& out, const WorldAudit& world) {
 std::string report_data_script(const WorldAudit& world, const WorldSummary& summary, const AuditedPaths& paths,
                                std::string_view version) {
   const std::vector<SurfaceCategory> categories = report_categories();
-  std::map<std::string, std::int64_t> category_index;
+  std::map<SurfaceCategory, std::int64_t> category_index;
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    category_index.emplace(dat::surface_classify::display_name(categories[i]), static_cast<std::int64_t>(i));
+    category_index.emplace(categories[i], static_cast<std::int64_t>(i));
   }
   std::set<std::string> format_names;
   for (const AuditedSurface& surface : world.surfaces) {

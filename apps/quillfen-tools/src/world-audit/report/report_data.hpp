@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "world-audit/world_audit.hpp"
-#include "world-audit/world_documents.hpp"
-#include "world-audit/world_summary.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

@@ -4,15 +4,18 @@
 #include "world-audit/report/report_writer.hpp"
 
 #include <fmt/format.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "world-audit/png_writer.hpp"
+#include "tool-support/output_guard.hpp"
+#include "tool-support/parallel_jobs.hpp"
+#include "tool-support/png_writer.hpp"
+#include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_data.hpp"
 #include "world-audit/report/thumbnail_atlas.hpp"
@@ -22,41 +25,16 @@
 namespace quillfen::world {
 namespace {
 
-using Result = std::expected<void, audit::RunError>;
+using Result = std::expected<void, tool::RunError>;
 
 // The DATs are never written, whatever the output directory.
 Result refuse_dat(const std::filesystem::path& path, const AuditedPaths& paths) {
-  for (const auto* dat : {&paths.portal_dat, &paths.cell_dat}) {
-    std::error_code ignored;
-    if (std::filesystem::equivalent(path, *dat, ignored)) {
-      return std::unexpected(
-          audit::RunError{fmt::format("refusing to write {}: it is the DAT file {}", path.native(), dat->native()), {}});
-    }
-  }
-  return {};
+  return tool::refuse_dat_as_output({paths.portal_dat, paths.cell_dat}, path);
 }
 
-Result make_directory(const std::filesystem::path& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return std::unexpected(audit::RunError{fmt::format("create directory {}", dir.native()), {error.message()}});
-  return {};
-}
-
-Result write_png(const std::filesystem::path& path, const MapImage& image, PngEffort effort = PngEffort::Default) {
-  auto png = encode_png(image.width, image.height, PngChannels::Rgb, image.rgb, effort);
-  if (!png) return std::unexpected(audit::RunError{fmt::format("encode {}", path.native()), {png.error()}});
-  return write_output(path, *png);
-}
-
-// Runs the jobs in parallel and returns the first failure in their order.
-Result run_all(const std::vector<std::function<Result()>>& jobs) {
-  std::vector<Result> results(jobs.size());
-  tbb::parallel_for(std::size_t{0}, jobs.size(), [&](std::size_t i) { results[i] = jobs[i](); });
-  for (Result& result : results) {
-    if (!result) return result;
-  }
-  return {};
+Result write_png(const std::filesystem::path& path, const MapImage& image,
+                 tool::PngEffort effort = tool::PngEffort::Default) {
+  return tool::write_png(path, image.width, image.height, tool::PngChannels::Rgb, image.rgb, effort);
 }
 
 // The number of an atlas file name ("atlas-012.png" is 12), or none for another name.
@@ -92,7 +70,7 @@ void remove_stale_atlases(const std::filesystem::path& thumbs_dir, std::size_t c
 Result write_report(const std::filesystem::path& out_dir, const ReportInputs& inputs) {
   const std::filesystem::path dir = out_dir / kReportDir;
   const std::filesystem::path thumbs_dir = dir / "thumbs";
-  if (auto created = make_directory(thumbs_dir); !created) return created;
+  if (auto created = tool::make_directory(thumbs_dir); !created) return created;
 
   std::vector<const Thumbnail*> thumbnails;
   std::vector<std::size_t> thumbnail_surfaces;
@@ -111,13 +89,13 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   std::vector<Output> files;
   for (const EmbeddedFile& asset : report_assets()) {
     files.push_back({dir / asset.path, [&asset](const std::filesystem::path& path) -> Result {
-                       if (auto created = make_directory(path.parent_path()); !created) return created;
-                       return write_output(path, asset.bytes);
+                       if (auto created = tool::make_directory(path.parent_path()); !created) return created;
+                       return tool::write_output(path, asset.bytes);
                      }});
   }
-  files.push_back({dir / "material-map.png",
+  files.push_back({dir / kMaterialMap,
                    [&](const std::filesystem::path& path) { return write_png(path, material_map(inputs.summary, 1)); }});
-  files.push_back({dir / "colour-map.png",
+  files.push_back({dir / kColourMap,
                    [&](const std::filesystem::path& path) { return write_png(path, colour_map(inputs.summary, 1)); }});
   for (std::size_t atlas = 0; atlas < atlases; ++atlas) {
     files.push_back({dir / atlas_path(atlas), [&, atlas](const std::filesystem::path& path) {
@@ -128,7 +106,7 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
                          thumbnails[n] = nullptr;
                          inputs.thumbnails.release(thumbnail_surfaces[n]);
                        }
-                       return write_png(path, image, PngEffort::Fast);
+                       return write_png(path, image, tool::PngEffort::Fast);
                      }});
   }
   const std::filesystem::path data_path = dir / kReportDataScript;
@@ -140,15 +118,20 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
     if (auto refused = refuse_dat(path, inputs.paths); !refused) return refused;
   }
 
-  std::vector<std::function<Result()>> page_jobs;
-  for (const Output& file : files) page_jobs.push_back([&file] { return file.write(file.path); });
-  if (auto written = run_all(page_jobs); !written) return written;
+  if (auto written = tool::run_indexed_jobs(files.size(), [&files](std::size_t i) { return files[i].write(files[i].path); });
+      !written) {
+    return written;
+  }
   remove_stale_atlases(thumbs_dir, atlases);
 
-  return run_all({
-      [&] { return write_output(data_path, report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version)); },
-      [&] { return write_output(uses_path, report_uses_script(inputs.world)); },
-  });
+  const std::array<tool::Job, 2> data_jobs{
+      [&] {
+        return tool::write_output(data_path,
+                                  report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version));
+      },
+      [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
+  };
+  return tool::run_jobs(data_jobs);
 }
 
 }  // namespace quillfen::world

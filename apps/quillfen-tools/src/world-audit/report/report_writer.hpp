@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "surface-classify-audit/run_error.hpp"
+#include "tool-support/run_error.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
-#include "world-audit/world_audit.hpp"
-#include "world-audit/world_documents.hpp"
-#include "world-audit/world_summary.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "quillfen/audit/world_documents.hpp"
+#include "quillfen/audit/world_summary.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 
@@ -29,6 +30,6 @@ struct ReportInputs {
 // files come first and the data scripts last, so the data never names an atlas that is
 // not there yet; atlases a larger earlier run left behind are removed. The thumbnails are
 // released atlas by atlas, so that they are gone before the data scripts are built.
-std::expected<void, audit::RunError> write_report(const std::filesystem::path& out_dir, const ReportInputs& inputs);
+std::expected<void, tool::RunError> write_report(const std::filesystem::path& out_dir, const ReportInputs& inputs);
 
 }  // namespace quillfen::world

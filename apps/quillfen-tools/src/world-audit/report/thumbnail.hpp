@@ -8,6 +8,7 @@
 
 #include "quillfen/dat/image.hpp"
 #include "world-audit/world_maps.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

@@ -9,6 +9,7 @@
 
 #include "world-audit/report/thumbnail.hpp"
 #include "world-audit/world_maps.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

@@ -7,7 +7,8 @@
 
 #include "quillfen/dat/surface_decode.hpp"
 #include "world-audit/report/thumbnail.hpp"
-#include "world-audit/world_audit.hpp"
+#include "quillfen/audit/world_audit.hpp"
+#include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
 

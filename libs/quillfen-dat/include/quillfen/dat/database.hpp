@@ -133,6 +133,8 @@ class DatDatabase {
                                                                     std::uint32_t size) const;
   // What this database's lookups may still cost, and whether one was refused.
   const WorkBudget& work_budget() const { return budget_; }
+  // Gives the budget its whole limit again, as a fresh open would; never while lookups run.
+  void restart_work_budget() { budget_.restart(); }
 
  private:
   DatDatabase(BlockReader blocks, DatHeader header, std::uint64_t work_budget)

@@ -45,6 +45,13 @@ class WorkBudget {
   // everything asked fits, nothing is refused, and if it does not, something is.
   bool refused() const { return refused_.load(std::memory_order_relaxed); }
 
+  // Back to the whole limit with nothing refused, as a freshly opened database has it; for
+  // a caller that redoes its lookups, never while any are under way.
+  void restart() {
+    spent_.store(0, std::memory_order_relaxed);
+    refused_.store(false, std::memory_order_relaxed);
+  }
+
  private:
   std::uint64_t limit_;
   std::atomic<std::uint64_t> spent_{0};

@@ -1,0 +1,114 @@
+// The audit of many landblocks in one run: every landblock's surfaces discovered with one
+// shared model cache, then every surface that any of them reaches decoded exactly once.
+// The work runs on the caller's executor; the result does not depend on its threads.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillfen/audit/executor.hpp"
+#include "quillfen/audit/surface_audit.hpp"
+#include "quillfen/dat/database.hpp"
+#include "quillfen/dat/surface_decode.hpp"
+
+namespace quillfen::audit {
+
+struct AuditedSurface {
+  std::uint32_t id = 0;
+  std::optional<SurfaceAudit> audit;            // present when the surface decoded
+  std::optional<std::uint32_t> texture_format;  // its Texture's format code, when it has one
+  std::string failure;                          // the reason, when it did not
+  std::vector<std::uint16_t> landblocks;        // the audited landblocks that use it, ascending
+};
+
+struct AuditedLandblock {
+  std::uint16_t key = 0;
+  std::vector<std::uint32_t> surfaces;  // indices into WorldAudit::surfaces, ascending by id
+};
+
+struct WorldAudit {
+  std::vector<AuditedLandblock> landblocks;  // ascending by key
+  std::vector<AuditedSurface> surfaces;      // ascending by id
+  // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
+  std::optional<std::string> budget_refusal;
+};
+
+// Counters that a progress display may read from another thread at any time.
+struct AuditCounters {
+  std::atomic<std::size_t> landblocks_total{0};
+  std::atomic<std::size_t> landblocks_done{0};
+  std::atomic<std::size_t> surfaces_total{0};
+  std::atomic<std::size_t> surfaces_done{0};
+};
+
+// What a world audit tells while it runs. Every call comes from the thread that called
+// audit_world; the counters may be read from any thread until audit_world returns.
+class WorldAuditObserver {
+ public:
+  virtual ~WorldAuditObserver() = default;
+  virtual void discovery_started(std::size_t /*landblocks*/, std::size_t /*threads*/,
+                                 const AuditCounters& /*counters*/) {}
+  virtual void discovery_finished(std::size_t /*surfaces*/) {}
+  virtual void decoding_started(std::size_t /*surfaces*/, const AuditCounters& /*counters*/) {}
+  virtual void decoding_finished() {}
+  // The audit is about to start again on one thread: `reason` is check_work_budgets' text.
+  // Images the first pass handed out are to be forgotten.
+  virtual void rerun_on_one_thread(std::string_view /*reason*/) {}
+};
+
+// Called for each surface that decodes, on the worker that decoded it, before its image
+// is released: the one chance to sample it. Calls for different surfaces may overlap.
+using OnImage = std::function<void(std::size_t surface_index, const dat::SurfaceImage& surface)>;
+
+// The pixel budget of a world run: the single-landblock budget, or more for a large portal
+// DAT, so that real worlds never reach it while a forged one stays bounded by its size.
+std::uint64_t world_pixel_budget(std::uint64_t portal_file_bytes);
+
+// Bounds on the work of discovery that grows with landblocks times what they reach. One
+// step is one model id placed, one SetupModel part or one surface id a landblock's
+// models and cells name; one pair is one surface of one landblock, after repeats are
+// dropped. The full-scale sample world takes 12.8 million steps and holds 8.6 million
+// pairs; the limits leave room for worlds twenty and eight times as dense.
+struct DiscoveryLimits {
+  std::uint64_t max_steps = std::uint64_t{1} << 28;
+  std::uint64_t max_pairs = std::uint64_t{1} << 26;
+};
+
+struct WorldAuditOptions {
+  // Absent: world_pixel_budget of the portal DAT's length.
+  std::optional<std::uint64_t> pixel_budget;
+  DiscoveryLimits limits;
+  OnImage on_image;
+};
+
+// A world audit that could not be held: the landblocks reach more than the limits allow.
+struct WorldAuditError {
+  enum class Kind : std::uint8_t { TooManySteps, TooManyPairs };
+  Kind kind = Kind::TooManySteps;
+  std::string message;
+};
+
+// Fails when either DAT's work budget refused a lookup. Which lookups a budget shared by
+// threads refuses depends on their timing, so such a run must be redone on one thread to
+// give the same outputs every time; whether one was refused does not depend on timing.
+std::expected<void, std::string> check_work_budgets(const dat::DatDatabase& portal, const dat::DatDatabase& cell);
+
+// Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
+// surfaces that fail carry their reason, as in the single-landblock audit. When a DAT's
+// work budget refused a lookup and the executor has more than one thread, both budgets
+// are restarted and the audit is run again on one thread, so that the result never
+// depends on timing; what was still refused is in `budget_refusal`.
+std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                       std::span<const std::uint16_t> keys,
+                                                       const WorldAuditOptions& options, Executor& executor,
+                                                       WorldAuditObserver* observer = nullptr);
+
+}  // namespace quillfen::audit
