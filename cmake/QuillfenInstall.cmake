@@ -1,6 +1,7 @@
-# Install and export rules: the two libraries with their public headers, the CMake package
-# (quillfenConfig.cmake, quillfenConfigVersion.cmake, targets quillfen::dat and
-# quillfen::common) and the pkg-config file quillfen-dat.pc. Every path in them is relative
+# Install and export rules: the three libraries with their public headers, the CMake
+# package (quillfenConfig.cmake, quillfenConfigVersion.cmake, targets quillfen::audit,
+# quillfen::dat and quillfen::common) and the pkg-config files quillfen-dat.pc and
+# quillfen-audit.pc. Every path in them is relative
 # to the prefix, so an installed tree can be moved. The programs are installed by
 # apps/quillfen-tools/CMakeLists.txt.
 
@@ -8,7 +9,7 @@ include(CMakePackageConfigHelpers)
 
 set(QUILLFEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quillfen)
 
-install(TARGETS quillfen-common quillfen-dat
+install(TARGETS quillfen-common quillfen-dat quillfen-audit
   EXPORT quillfenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -18,6 +19,7 @@ install(TARGETS quillfen-common quillfen-dat
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/libs/quillfen-common/include/
     ${PROJECT_SOURCE_DIR}/libs/quillfen-dat/include/
+    ${PROJECT_SOURCE_DIR}/libs/quillfen-audit/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.hpp")
 install(FILES ${QUILLFEN_GENERATED_INCLUDE_DIR}/quillfen/version.hpp
@@ -28,15 +30,16 @@ install(EXPORT quillfenTargets
   FILE quillfenTargets.cmake
   DESTINATION ${QUILLFEN_CMAKE_DIR})
 
-# {fmt} is private to the libraries, but a static library still needs it at link time
-# (pkg-config: `pkg-config --static --libs quillfen-dat`).
+# {fmt} is private to the libraries, but a static library still needs it at link time.
+# The plain `pkg-config --cflags --libs quillfen-dat` must link, so for static libraries
+# {fmt} is a requirement of its own; shared libraries carry it themselves.
 get_target_property(_quillfen_dat_type quillfen-dat TYPE)
 if(_quillfen_dat_type STREQUAL "STATIC_LIBRARY")
   set(QUILLFEN_NEEDS_FMT_TO_LINK ON)
-  set(QUILLFEN_PC_REQUIRES_PRIVATE "Requires.private: fmt\n")
+  set(QUILLFEN_PC_REQUIRES "Requires: fmt\n")
 else()
   set(QUILLFEN_NEEDS_FMT_TO_LINK OFF)
-  set(QUILLFEN_PC_REQUIRES_PRIVATE "")
+  set(QUILLFEN_PC_REQUIRES "")
 endif()
 
 configure_package_config_file(
@@ -61,5 +64,7 @@ else()
   string(REGEX REPLACE "/$" "" _quillfen_pc_to_prefix "${_quillfen_pc_to_prefix}")
   set(QUILLFEN_PC_PREFIX "\${pcfiledir}/${_quillfen_pc_to_prefix}")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/quillfen-dat.pc.in ${PROJECT_BINARY_DIR}/quillfen-dat.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quillfen-dat.pc DESTINATION ${QUILLFEN_PC_DIR})
+foreach(_quillfen_pc quillfen-dat quillfen-audit)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${_quillfen_pc}.pc.in ${PROJECT_BINARY_DIR}/${_quillfen_pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${_quillfen_pc}.pc DESTINATION ${QUILLFEN_PC_DIR})
+endforeach()

@@ -2,8 +2,8 @@
 # Uses a finished build as a project outside this tree would:
 #   1. installs it to a temporary prefix and moves the prefix (the install is relocatable);
 #   2. builds examples/ as a project of its own with find_package(quillfen 0.1 REQUIRED),
-#      asking for C++20 (the package's compile feature must raise it), and list_dat once
-#      more with pkg-config alone;
+#      asking for C++20 (the package's compile feature must raise it), and list_dat,
+#      audit_landblock and audit_world once more with a plain pkg-config line alone;
 #   3. runs the installed programs and the examples on the sample world;
 #   4. configures a consumer that takes the sources in with add_subdirectory, with every
 #      test, tool and benchmark dependency disabled, and checks that none of the project's
@@ -27,14 +27,16 @@ cmake --install "$build" --prefix "$work/staging" >/dev/null
 mv "$work/staging" "$work/prefix"
 prefix="$work/prefix"
 for path in bin/surface-classify-audit bin/quillfen-world-audit bin/quillfen-sample-world include/quillfen/version.hpp \
-  include/quillfen/dat/database.hpp include/quillfen/dat/write/texture_encode.hpp; do
+  include/quillfen/dat/database.hpp include/quillfen/dat/write/texture_encode.hpp \
+  include/quillfen/audit/landblock_audit.hpp include/quillfen/audit/world_audit.hpp; do
   [[ -e "$prefix/$path" ]] || fail "$path is not installed"
 done
 [[ -e "$prefix/include/quillfen/dat/internal" ]] && fail "internal headers are installed"
 config="$(find "$prefix" -name quillfenConfig.cmake)"
 pc="$(find "$prefix" -name quillfen-dat.pc)"
-[[ -n "$config" && -n "$pc" ]] || fail "the CMake package or the pkg-config file is missing"
-if grep -rqE -- '-Werror|-Wconversion|-ffp-contract|-fsanitize|'"$source_dir" "$(dirname "$config")" "$pc"; then
+audit_pc="$(find "$prefix" -name quillfen-audit.pc)"
+[[ -n "$config" && -n "$pc" && -n "$audit_pc" ]] || fail "the CMake package or a pkg-config file is missing"
+if grep -rqE -- '-Werror|-Wconversion|-ffp-contract|-fsanitize|'"$source_dir" "$(dirname "$config")" "$pc" "$audit_pc"; then
   fail "the installed package names project flags or build-tree paths"
 fi
 
@@ -43,10 +45,14 @@ cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAK
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/examples" -j "$jobs" >/dev/null
 
-echo "== examples: list_dat with pkg-config" >&2
+echo "== examples: the plain pkg-config line" >&2
 export PKG_CONFIG_PATH="$(dirname "$pc")"
 # shellcheck disable=SC2046
-g++ -std=c++23 -O2 -o "$work/list_dat_pc" examples/list_dat.cpp $(pkg-config --cflags --libs --static quillfen-dat)
+g++ -std=c++23 -O2 -o "$work/list_dat_pc" examples/list_dat.cpp $(pkg-config --cflags --libs quillfen-dat)
+for example in audit_landblock audit_world; do
+  # shellcheck disable=SC2046
+  g++ -std=c++23 -O2 -o "$work/${example}_pc" "examples/$example.cpp" $(pkg-config --cflags --libs quillfen-audit)
+done
 
 echo "== run on the sample world" >&2
 world="$work/world"
@@ -59,6 +65,20 @@ grep -q "QUILLFEN_VERSION_STRING \"${version##* }\"" "$prefix/include/quillfen/v
   fail "the world audit prints another version"
 "$prefix/bin/surface-classify-audit" --portal-dat "$world/client_portal.dat" --cell-dat "$world/client_cell_1.dat" \
   --out "$work/audit.json" 2>/dev/null || fail "the installed surface-classify-audit failed"
+
+# The audit library's landblock document is the tool's file, from either build.
+for build_of in "$work/examples/audit_landblock" "$work/audit_landblock_pc"; do
+  "$build_of" "$world/client_portal.dat" "$world/client_cell_1.dat" 0xA9B4 >"$work/library-audit.json" 2>/dev/null ||
+    fail "$build_of failed"
+  cmp -s "$work/audit.json" "$work/library-audit.json" || fail "$build_of writes another document than the tool"
+done
+"$work/examples/audit_world" "$world/client_portal.dat" "$world/client_cell_1.dat" >"$work/world.txt" ||
+  fail "audit_world failed"
+"$work/audit_world_pc" "$world/client_portal.dat" "$world/client_cell_1.dat" >"$work/world_pc.txt" ||
+  fail "the pkg-config build of audit_world failed"
+grep -qE '^0xA9B4 71 67 4 [A-Z][a-z]+$' "$work/world.txt" || fail "audit_world shows no town landblock"
+[[ "$(wc -l <"$work/world.txt")" -eq 121 ]] || fail "audit_world does not show the 121 landblocks"
+cmp -s "$work/world.txt" "$work/world_pc.txt" || fail "the pkg-config build of audit_world prints otherwise"
 
 "$work/examples/list_dat" "$world/client_portal.dat" "$world/client_cell_1.dat" >"$work/list.txt"
 "$work/list_dat_pc" "$world/client_portal.dat" "$world/client_cell_1.dat" >"$work/list_pc.txt"
