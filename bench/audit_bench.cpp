@@ -8,7 +8,7 @@
 
 #include "support/bench_main.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/file_type/palette.hpp"
 #include "quillfen/dat/file_type/surface.hpp"
 #include "quillfen/dat/file_type/surface_texture.hpp"
@@ -51,7 +51,7 @@ struct OpenWorld {
 OpenWorld open_world(const AuditWorld& world) {
   auto portal = open_for_repeated_reads(world.portal);
   auto cell = open_for_repeated_reads(world.cell);
-  auto surfaces = dat::discover_surfaces(world.landblock, *portal, *cell);
+  auto surfaces = audit::discover_surfaces(world.landblock, *portal, *cell);
   return {std::move(*portal), std::move(*cell), std::move(surfaces)};
 }
 
@@ -67,7 +67,7 @@ BENCHMARK(BM_PhaseOpen)->Unit(benchmark::kMillisecond);
 
 void BM_PhaseDiscovery(benchmark::State& state) {
   const OpenWorld world = open_world(standard_world());
-  for (auto _ : state) benchmark::DoNotOptimize(dat::discover_surfaces(standard_world().landblock, world.portal, world.cell));
+  for (auto _ : state) benchmark::DoNotOptimize(audit::discover_surfaces(standard_world().landblock, world.portal, world.cell));
   state.counters["surfaces"] = static_cast<double>(world.surfaces.size());
 }
 BENCHMARK(BM_PhaseDiscovery)->Unit(benchmark::kMillisecond);
@@ -102,7 +102,7 @@ BENCHMARK(BM_PhaseDecodeOnly)->Unit(benchmark::kMillisecond);
 // the tool does when it draws a contact sheet.
 audit::LandblockAudit audit_with_tiles(const OpenWorld& world, classify_audit::TileCollector& tiles) {
   audit::LandblockAuditOptions options;
-  options.on_image = [&tiles](const audit::SurfaceAudit&, const dat::SurfaceImage& surface) {
+  options.on_image = [&tiles](const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     tiles.add(surface.image);
   };
   return audit::audit_surfaces(world.portal, standard_world().landblock, world.surfaces, options);

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
+namespace audit = quillfen::audit;
 namespace dat = quillfen::dat;
 namespace sc = quillfen::dat::surface_classify;
 
@@ -51,13 +52,13 @@ int main(int argc, char** argv) {
   }
 
   // [decode-surface]
-  dat::PixelBudget budget;  // how many texture pixels this run may convert (2^30)
-  const auto surface = dat::decode_surface(surface_id, *portal, budget);
+  audit::PixelBudget budget;  // how many texture pixels this run may convert (2^30)
+  const auto surface = audit::decode_surface(surface_id, *portal, budget);
   if (!surface) {
     std::fprintf(stderr, "audit_surface: %s\n", surface.error().reason.c_str());
     return 1;
   }
-  const dat::SurfaceMeasure measure = dat::measure_surface(*surface);
+  const audit::SurfaceMeasure measure = audit::measure_surface(*surface);
   // [decode-surface]
 
   const sc::ImageStats& s = measure.stats;

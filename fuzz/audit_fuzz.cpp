@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   classify_audit::TileCollector tiles(kTile, kColumns);
   audit::LandblockAuditOptions options;
-  options.on_image = [&tiles](const audit::SurfaceAudit&, const dat::SurfaceImage& surface) {
+  options.on_image = [&tiles](const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     tiles.add(surface.image);
   };
   const audit::LandblockAudit result = audit::audit_landblock(*portal, *cell, landblock, options);

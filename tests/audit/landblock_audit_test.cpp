@@ -44,7 +44,7 @@ TEST(AuditSurfacesTest, TexturedSurfaceGivesItsImageAndStatistics) {
   const auto portal = portal_with_textures(dir, 1);
   std::size_t pixel_bytes = 0;
   LandblockAuditOptions options;
-  options.on_image = [&pixel_bytes](const SurfaceAudit&, const dat::SurfaceImage& surface) {
+  options.on_image = [&pixel_bytes](const SurfaceAudit&, const audit::SurfaceImage& surface) {
     pixel_bytes = surface.image.pixels.size();
   };
   const std::vector<std::uint32_t> ids{0x08000001};
@@ -65,7 +65,7 @@ TEST(AuditSurfacesTest, KeepsEachFailureWithItsReasonAndCountsTheRest) {
   const std::vector<std::uint32_t> ids{0x08000001, 0x08000002, 0x080000AA, 0x080000AB};
   std::vector<std::uint32_t> images;
   LandblockAuditOptions options;
-  options.on_image = [&images](const SurfaceAudit& audit, const dat::SurfaceImage&) { images.push_back(audit.id); };
+  options.on_image = [&images](const SurfaceAudit& audit, const audit::SurfaceImage&) { images.push_back(audit.id); };
   const LandblockAudit audit = audit_surfaces(portal, 0xA9B4, ids, options);
   EXPECT_EQ(audit.key, 0xA9B4u);
   EXPECT_EQ(audit.surface_ids, ids);

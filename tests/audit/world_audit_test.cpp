@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/gfx_obj.hpp"
 #include "quillfen/dat/file_type/setup_model.hpp"
@@ -113,10 +113,10 @@ class WorldAuditTest : public ::testing::Test {
   }
 
   // The surface audited on its own, as the single-landblock audit decodes it.
-  static std::optional<SurfaceAudit> single(std::uint32_t id, dat::PixelBudget& budget) {
-    auto decoded = dat::decode_surface(id, *portal_, budget);
+  static std::optional<SurfaceAudit> single(std::uint32_t id, audit::PixelBudget& budget) {
+    auto decoded = audit::decode_surface(id, *portal_, budget);
     if (!decoded) return std::nullopt;
-    return surface_audit(id, *decoded, dat::measure_surface(*decoded));
+    return surface_audit(id, *decoded, audit::measure_surface(*decoded));
   }
 
   // Everything the run decided, as text: each surface's audit or failure and its users.
@@ -131,16 +131,16 @@ class WorldAuditTest : public ::testing::Test {
 };
 
 TEST_F(WorldAuditTest, EachLandblockGetsWhatItsOwnDiscoveryAndDecodeGive) {
-  const WorldAudit world = audit(2, dat::kMaxDecodedPixels);
+  const WorldAudit world = audit(2, audit::kMaxDecodedPixels);
   ASSERT_EQ(world.landblocks.size(), keys_.size());
   for (const AuditedLandblock& landblock : world.landblocks) {
     std::vector<std::uint32_t> ids;
     for (const std::uint32_t index : landblock.surfaces) ids.push_back(world.surfaces[index].id);
-    EXPECT_EQ(ids, dat::discover_surfaces(landblock.key, *portal_, *cell_)) << landblock.key;
+    EXPECT_EQ(ids, audit::discover_surfaces(landblock.key, *portal_, *cell_)) << landblock.key;
   }
   std::size_t failed = 0;
   for (const AuditedSurface& surface : world.surfaces) {
-    dat::PixelBudget budget;
+    audit::PixelBudget budget;
     const auto alone = single(surface.id, budget);
     ASSERT_EQ(alone.has_value(), surface.audit.has_value()) << surface.id;
     if (alone) {
@@ -163,7 +163,7 @@ TEST_F(WorldAuditTest, EachLandblockGetsWhatItsOwnDiscoveryAndDecodeGive) {
 
 TEST_F(WorldAuditTest, EveryDecodedImageIsHandedOverOnce) {
   std::vector<std::atomic<int>> seen(kSurfaces + 1);
-  const WorldAudit world = audit(4, dat::kMaxDecodedPixels, [&](std::size_t index, const dat::SurfaceImage&) {
+  const WorldAudit world = audit(4, audit::kMaxDecodedPixels, [&](std::size_t index, const audit::SurfaceImage&) {
     seen[index].fetch_add(1);
   });
   for (std::size_t i = 0; i < world.surfaces.size(); ++i) {
@@ -176,7 +176,7 @@ TEST_F(WorldAuditTest, EveryDecodedImageIsHandedOverOnce) {
 TEST_F(WorldAuditTest, ARunOutBudgetRefusesTheSameSurfacesWhateverTheThreads) {
   constexpr std::uint64_t kBudget = 700;
   const WorldAudit reference = audit(1, kBudget);
-  dat::PixelBudget in_order(kBudget);
+  audit::PixelBudget in_order(kBudget);
   std::size_t refused = 0;
   for (const AuditedSurface& surface : reference.surfaces) {
     const bool decodes = single(surface.id, in_order).has_value();
@@ -208,7 +208,7 @@ TEST_F(WorldAuditTest, DiscoveryStopsAtItsLimits) {
             "the landblocks reach more than 30 surfaces counted once per landblock, the most one run holds");
 
   // Exactly enough of both is enough.
-  const WorldAudit world = audit(1, dat::kMaxDecodedPixels);
+  const WorldAudit world = audit(1, audit::kMaxDecodedPixels);
   std::uint64_t held = 0;
   for (const auto& landblock : world.landblocks) held += landblock.surfaces.size();
   EXPECT_TRUE(run({.max_steps = 1000, .max_pairs = held}));

@@ -2,7 +2,7 @@
 // one pixel budget for the landblock.
 #include "quillfen/audit/landblock_audit.hpp"
 
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 
 namespace quillfen::audit {
 
@@ -14,12 +14,12 @@ LandblockAudit audit_surfaces(const dat::DatDatabase& portal, std::uint16_t key,
   audit.surfaces.reserve(surface_ids.size());
   PixelBudget budget(options.pixel_budget);
   for (const std::uint32_t id : surface_ids) {
-    auto decoded = dat::decode_surface(id, portal, budget);
+    auto decoded = audit::decode_surface(id, portal, budget);
     if (!decoded) {
       audit.failures.push_back(SurfaceFailure{id, std::move(decoded.error().reason)});
       continue;
     }
-    SurfaceAudit surface = surface_audit(id, *decoded, dat::measure_surface(*decoded));
+    SurfaceAudit surface = surface_audit(id, *decoded, audit::measure_surface(*decoded));
     audit.category_counts.add(surface.category);
     if (options.on_image) options.on_image(surface, *decoded);
     audit.surfaces.push_back(surface);
@@ -29,7 +29,7 @@ LandblockAudit audit_surfaces(const dat::DatDatabase& portal, std::uint16_t key,
 
 LandblockAudit audit_landblock(const dat::DatDatabase& portal, const dat::DatDatabase& cell, std::uint16_t key,
                                const LandblockAuditOptions& options) {
-  const std::vector<std::uint32_t> surface_ids = dat::discover_surfaces(key, portal, cell);
+  const std::vector<std::uint32_t> surface_ids = audit::discover_surfaces(key, portal, cell);
   if (options.on_discovered) options.on_discovered(surface_ids);
   return audit_surfaces(portal, key, surface_ids, options);
 }

@@ -3,8 +3,8 @@
 
 namespace quillfen::audit {
 
-SurfaceAudit surface_audit(std::uint32_t surface_id, const dat::SurfaceImage& surface,
-                           const dat::SurfaceMeasure& measure) {
+SurfaceAudit surface_audit(std::uint32_t surface_id, const audit::SurfaceImage& surface,
+                           const audit::SurfaceMeasure& measure) {
   SurfaceAudit audit;
   audit.id = surface_id;
   audit.category = measure.category;

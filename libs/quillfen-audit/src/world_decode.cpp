@@ -16,15 +16,15 @@ struct DecodeOutcome {
 };
 
 DecodeOutcome decode_one(AuditedSurface& surface, std::size_t index, const dat::DatDatabase& portal,
-                         dat::PixelBudget& budget, const OnImage& on_image) {
-  auto decoded = dat::decode_surface(surface.id, portal, budget);
+                         audit::PixelBudget& budget, const OnImage& on_image) {
+  auto decoded = audit::decode_surface(surface.id, portal, budget);
   if (!decoded) {
     surface.audit.reset();
     surface.texture_format.reset();
     surface.failure = decoded.error().reason;
     return {decoded.error().texture_pixels, decoded.error().over_budget};
   }
-  surface.audit = surface_audit(surface.id, *decoded, dat::measure_surface(*decoded));
+  surface.audit = surface_audit(surface.id, *decoded, audit::measure_surface(*decoded));
   surface.texture_format = decoded->texture_format;
   surface.failure.clear();
   if (on_image) on_image(index, *decoded);
@@ -49,7 +49,7 @@ void replay_budget_in_id_order(WorldAudit& world, std::vector<DecodeOutcome>& ou
   }
   executor.for_each(redo.size(), [&](std::size_t r) {
     const std::size_t i = redo[r];
-    dat::PixelBudget exact(outcomes[i].over_budget ? outcomes[i].texture_pixels : 0);
+    audit::PixelBudget exact(outcomes[i].over_budget ? outcomes[i].texture_pixels : 0);
     outcomes[i] = decode_one(world.surfaces[i], i, portal, exact, on_image);
   });
 }
@@ -62,13 +62,13 @@ std::uint64_t world_pixel_budget(std::uint64_t portal_file_bytes) {
   constexpr std::uint64_t kPixelsPerPortalByte = 16;
   const std::uint64_t by_size =
       portal_file_bytes > UINT64_MAX / kPixelsPerPortalByte ? UINT64_MAX : portal_file_bytes * kPixelsPerPortalByte;
-  return std::max(dat::kMaxDecodedPixels, by_size);
+  return std::max(audit::kMaxDecodedPixels, by_size);
 }
 
 void decode_world(WorldAudit& world, const dat::DatDatabase& portal, std::uint64_t pixel_budget,
                   const OnImage& on_image, Executor& executor, AuditCounters& counters) {
   counters.surfaces_total.store(world.surfaces.size());
-  dat::PixelBudget budget(pixel_budget);
+  audit::PixelBudget budget(pixel_budget);
   std::vector<DecodeOutcome> outcomes(world.surfaces.size());
   // One surface a task: their costs differ by orders of magnitude.
   executor.for_each(world.surfaces.size(), [&](std::size_t i) {

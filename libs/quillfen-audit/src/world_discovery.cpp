@@ -10,7 +10,7 @@
 #include <atomic>
 #include <bit>
 
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "id_set.hpp"
 
@@ -110,8 +110,8 @@ class IndexSet {
 // GfxObj reached and of every cell. Numbered surface ids are collected in a table of
 // 64 Ki flags rather than sorted, as there are millions of cell entries naming them.
 std::vector<std::uint32_t> union_of_surfaces(const std::vector<std::uint32_t>& all_gfx,
-                                             const dat::ModelSurfaceCache& cache,
-                                             const std::vector<dat::LandblockRefs>& refs) {
+                                             const audit::ModelSurfaceCache& cache,
+                                             const std::vector<audit::LandblockRefs>& refs) {
   std::vector<bool> numbered(0x10000, false);
   std::vector<std::uint32_t> others;
   const auto add = [&](std::uint32_t id) {
@@ -151,9 +151,9 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
                                                                const dat::DatDatabase& cell, Executor& executor,
                                                                AuditCounters& counters, const DiscoveryLimits& limits) {
   counters.landblocks_total.store(keys.size());
-  std::vector<dat::LandblockRefs> refs(keys.size());
+  std::vector<audit::LandblockRefs> refs(keys.size());
   executor.for_each(keys.size(), [&](std::size_t i) {
-    refs[i] = dat::read_landblock_refs(keys[i], cell);
+    refs[i] = audit::read_landblock_refs(keys[i], cell);
     sort_unique(refs[i].cell_surfaces);
     counters.landblocks_done.fetch_add(1, std::memory_order_relaxed);
   });
@@ -166,7 +166,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
     }
     models = placed.finish();
   }
-  dat::ModelSurfaceCache cache(portal);
+  audit::ModelSurfaceCache cache(portal);
   cache.prefetch(models, [&executor](std::size_t count, const std::function<void(std::size_t)>& job) {
     executor.for_each(count, job);
   });
@@ -182,7 +182,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
     std::uint64_t cost = refs[i].model_ids.size();
     for (const std::uint32_t id : refs[i].model_ids) cost += cache.setup_model_parts(id).size();
     if (!steps.take(cost)) return;
-    gfx_objs[i] = dat::reached_gfx_objs(refs[i], cache);
+    gfx_objs[i] = audit::reached_gfx_objs(refs[i], cache);
     refs[i].model_ids = {};
   });
   if (steps.exhausted()) return std::unexpected(too_much_work(limits));

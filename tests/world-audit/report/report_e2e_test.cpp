@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 #include "world-audit/report/uses_decoder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -195,8 +195,8 @@ TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
   std::size_t checked = 0;
   for (std::size_t i = 0; i < s["id"].size(); ++i) {
     if (s["thumbnail"][i] == -1) continue;
-    dat::PixelBudget budget;
-    const auto surface = dat::decode_surface(s["id"][i].get<std::uint32_t>(), *portal, budget);
+    audit::PixelBudget budget;
+    const auto surface = audit::decode_surface(s["id"][i].get<std::uint32_t>(), *portal, budget);
     ASSERT_TRUE(surface);
     const world::Thumbnail expected = world::sample_thumbnail(surface->image);
     const world::AtlasPlace at = world::atlas_place(s["thumbnail"][i].get<std::size_t>());

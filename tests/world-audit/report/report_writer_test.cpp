@@ -44,7 +44,7 @@ struct Fixture {
       audit.width = audit.height = 4;
       world.surfaces.push_back({0x08000000 + i, audit, std::nullopt, "", {0xA9B4}});
       landblock.surfaces.push_back(i);
-      dat::SurfaceImage image;
+      audit::SurfaceImage image;
       image.image = {4, 4, std::vector<std::uint8_t>(64, static_cast<std::uint8_t>(i))};
       thumbnails.sample(i, image);
     }

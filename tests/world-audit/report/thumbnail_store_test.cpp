@@ -8,8 +8,8 @@
 namespace quillfen::world {
 namespace {
 
-dat::SurfaceImage uniform(std::uint8_t value) {
-  dat::SurfaceImage surface;
+audit::SurfaceImage uniform(std::uint8_t value) {
+  audit::SurfaceImage surface;
   surface.image = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, value)};
   return surface;
 }

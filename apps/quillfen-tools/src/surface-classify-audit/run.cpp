@@ -87,7 +87,7 @@ std::expected<void, RunError> run_audit(const Cli& cli, std::FILE* log) {
   options.on_discovered = [&console](std::span<const std::uint32_t> found) {
     console.line("  found {} unique surface DIDs", found.size());
   };
-  if (tiles) options.on_image = [&tiles](const audit::SurfaceAudit&, const dat::SurfaceImage& surface) {
+  if (tiles) options.on_image = [&tiles](const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     tiles->add(surface.image);
   };
   console.line("Discovering surfaces for landblock 0x{:04X}...", *landblock);

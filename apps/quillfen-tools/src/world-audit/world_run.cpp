@@ -107,7 +107,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
 
   // The hook that samples each decoded image into the current store.
   audit::OnImage sampler() {
-    return [this](std::size_t surface_index, const dat::SurfaceImage& surface) {
+    return [this](std::size_t surface_index, const audit::SurfaceImage& surface) {
       thumbnails_->sample(surface_index, surface);
     };
   }

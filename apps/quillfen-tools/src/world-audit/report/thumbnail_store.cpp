@@ -4,13 +4,13 @@
 
 namespace quillfen::world {
 
-void ThumbnailStore::sample(std::size_t surface_index, const dat::SurfaceImage& surface) {
+void ThumbnailStore::sample(std::size_t surface_index, const audit::SurfaceImage& surface) {
   if (surface_index >= slots_.size()) return;
   slots_[surface_index] = std::make_unique<Thumbnail>(sample_thumbnail(surface.image));
 }
 
 OnImage ThumbnailStore::sampler() {
-  return [this](std::size_t surface_index, const dat::SurfaceImage& surface) { sample(surface_index, surface); };
+  return [this](std::size_t surface_index, const audit::SurfaceImage& surface) { sample(surface_index, surface); };
 }
 
 const Thumbnail* ThumbnailStore::find(std::size_t surface_index) const {

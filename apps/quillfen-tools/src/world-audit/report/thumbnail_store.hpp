@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 #include "world-audit/report/thumbnail.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "world-audit/audit_names.hpp"
@@ -24,7 +24,7 @@ class ThumbnailStore {
   // Samples the surface's image into the slot of `surface_index`, replacing an earlier
   // thumbnail (a surface decoded again by the pixel budget's replay). An index beyond the
   // slots is ignored.
-  void sample(std::size_t surface_index, const dat::SurfaceImage& surface);
+  void sample(std::size_t surface_index, const audit::SurfaceImage& surface);
 
   // The hook for WorldAuditSettings::on_image; the store must outlive the decode pass.
   OnImage sampler();

@@ -12,13 +12,13 @@
 #include "quillfen/audit/category_counts.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
 namespace quillfen::audit {
 
-using dat::PixelBudget;
 
-// A surface that could not be decoded, and why (see dat::SurfaceError).
+
+// A surface that could not be decoded, and why (see audit::SurfaceError).
 struct SurfaceFailure {
   std::uint32_t id = 0;
   std::string reason;
@@ -38,10 +38,10 @@ struct LandblockAudit {
 
 // Receives each decoded surface in ascending id order while its image is alive; the image
 // is released when the call returns, so only one is held at a time.
-using ImageSink = std::function<void(const SurfaceAudit& audit, const dat::SurfaceImage& surface)>;
+using ImageSink = std::function<void(const SurfaceAudit& audit, const audit::SurfaceImage& surface)>;
 
 struct LandblockAuditOptions {
-  std::uint64_t pixel_budget = dat::kMaxDecodedPixels;
+  std::uint64_t pixel_budget = audit::kMaxDecodedPixels;
   // Called once discovery has found the surfaces, before any is decoded.
   std::function<void(std::span<const std::uint32_t> surface_ids)> on_discovered;
   ImageSink on_image;

@@ -6,7 +6,7 @@
 
 #include "quillfen/audit/category_counts.hpp"
 #include "quillfen/dat/image.hpp"
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
 namespace quillfen::audit {
 
@@ -31,8 +31,8 @@ struct SurfaceAudit {
 };
 
 // The record of surface `surface_id` from its decoded image and that image's measure.
-SurfaceAudit surface_audit(std::uint32_t surface_id, const dat::SurfaceImage& surface,
-                           const dat::SurfaceMeasure& measure);
+SurfaceAudit surface_audit(std::uint32_t surface_id, const audit::SurfaceImage& surface,
+                           const audit::SurfaceMeasure& measure);
 
 // A decoded surface with its image, for callers that keep images.
 struct Decoded {

@@ -17,7 +17,7 @@
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
 namespace quillfen::audit {
 
@@ -66,7 +66,7 @@ class WorldAuditObserver {
 
 // Called for each surface that decodes, on the worker that decoded it, before its image
 // is released: the one chance to sample it. Calls for different surfaces may overlap.
-using OnImage = std::function<void(std::size_t surface_index, const dat::SurfaceImage& surface)>;
+using OnImage = std::function<void(std::size_t surface_index, const audit::SurfaceImage& surface)>;
 
 // The pixel budget of a world run: the single-landblock budget, or more for a large portal
 // DAT, so that real worlds never reach it while a forged one stays bounded by its size.

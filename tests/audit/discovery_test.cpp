@@ -1,7 +1,7 @@
 // Surface discovery over DAT pairs built from records: each model id is followed once,
 // so repeated placements and repeated parts cost nothing more and change nothing, and a
 // cache shared across landblocks gives what each landblock gives on its own.
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,12 @@
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+namespace file_type = dat::file_type;
+namespace ids = dat::ids;
+namespace landblock = dat::landblock;
+using dat::DatFileEntry;
 namespace {
 
 namespace ft = file_type;
@@ -180,4 +185,4 @@ TEST(Discovery, ACacheSharedAcrossLandblocksGivesTheSameSets) {
 }
 
 }  // namespace
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit

@@ -1,6 +1,6 @@
 // Surface to image. Every step names the record it read in its failure, so a warning
 // says which file to look at: the Surface, its SurfaceTexture, the Texture or the Palette.
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,9 @@
 #include "quillfen/dat/file_type/surface_texture.hpp"
 #include "quillfen/dat/file_type/texture.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+namespace file_type = dat::file_type;
 namespace {
 
 namespace ft = file_type;
@@ -27,9 +29,11 @@ RgbaImage solid_colour(std::uint32_t argb) {
                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)}};
 }
 
-// Reads and decodes a palette for to_rgba8; its texts end up in the texture's failure.
-ft::PaletteLookup palette_lookup(const DatDatabase& portal) {
-  return [&portal](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
+// Reads and decodes a palette for to_rgba8, noting which one it looked up; its texts end
+// up in the texture's failure.
+ft::PaletteLookup palette_lookup(const DatDatabase& portal, std::optional<std::uint32_t>& looked_up) {
+  return [&portal, &looked_up](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
+    looked_up = id;
     const auto bytes = portal.get_file(id);
     if (!bytes) return std::unexpected(fmt::format("0x{:08X}: {}", id, bytes.error().message()));
     auto palette = ft::Palette::unpack(*bytes);
@@ -41,6 +45,9 @@ ft::PaletteLookup palette_lookup(const DatDatabase& portal) {
 struct TextureImage {
   RgbaImage image;
   std::uint32_t format = 0;
+  std::uint32_t surface_texture_id = 0;
+  std::uint32_t texture_id = 0;
+  std::optional<std::uint32_t> palette_id;
 };
 
 std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& refs, const DatDatabase& portal,
@@ -70,7 +77,8 @@ std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& r
       return refused;
     }
   }
-  auto pixels = ft::to_rgba8(*texture, palette_lookup(portal));
+  std::optional<std::uint32_t> palette_id;
+  auto pixels = ft::to_rgba8(*texture, palette_lookup(portal, palette_id));
   if (!pixels) {
     auto failed = failure("Texture", texture_id, ft::describe(pixels.error()));
     failed.error().texture_pixels = pixel_count;
@@ -78,7 +86,7 @@ std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& r
   }
   return TextureImage{RgbaImage{static_cast<std::uint32_t>(texture->width),
                                 static_cast<std::uint32_t>(texture->height), std::move(*pixels)},
-                      texture->format_raw};
+                      texture->format_raw, st_id, texture_id, palette_id};
 }
 
 }  // namespace
@@ -98,13 +106,15 @@ std::expected<SurfaceImage, SurfaceError> decode_surface(std::uint32_t surface_i
   const auto surface = ft::Surface::unpack(*bytes);
   if (!surface) return failure("Surface", surface_id, surface.error().message());
   if (surface->color_value) {
-    return SurfaceImage{surface->surface_type, true, solid_colour(*surface->color_value), std::nullopt};
+    return SurfaceImage{surface->surface_type, true, solid_colour(*surface->color_value), std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt};
   }
   // The decoder sets one of the two; this only guards a record built by hand.
   if (!surface->texture_refs) return failure("Surface", surface_id, "has neither a colour nor a texture");
   auto image = texture_image(*surface->texture_refs, portal, budget);
   if (!image) return std::unexpected(std::move(image).error());
-  return SurfaceImage{surface->surface_type, false, std::move(image->image), image->format};
+  return SurfaceImage{surface->surface_type, false, std::move(image->image), image->format,
+                      image->surface_texture_id, image->texture_id, image->palette_id};
 }
 
 SurfaceMeasure measure_surface(const SurfaceImage& surface) {
@@ -112,4 +122,4 @@ SurfaceMeasure measure_surface(const SurfaceImage& surface) {
   return SurfaceMeasure{stats, surface_classify::classify(stats, surface.surface_type)};
 }
 
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit

@@ -1,6 +1,6 @@
 // decode_surface: each way a surface can fail names the record to look at and why; the
 // successes give the image the statistics are taken from; the pixel budget is shared.
-#include "quillfen/dat/surface_decode.hpp"
+#include "quillfen/audit/surface_decode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+namespace file_type = dat::file_type;
+namespace surface_flags = dat::surface_flags;
 namespace {
 
 namespace ft = file_type;
@@ -75,6 +78,10 @@ class SurfaceDecodeTest : public ::testing::Test {
     world.portal(0x06000007, texture(ft::TextureFormat::P8, 2, 0, 0x04FFFFFE));
     world.portal(0x08000008, textured(0x05000008));
     world.portal(0x05000008, listing({0x06000008}));  // no Texture file
+    world.portal(0x08000009, textured(0x05000009));
+    world.portal(0x05000009, listing({0x06000019}));
+    world.portal(0x06000019, texture(ft::TextureFormat::P8, 2, 1, 0x04000009));
+    world.portal(0x04000009, ft::Palette{0x04000009, {0xFF000000, 0xFF00FF00}});
     world.write(dir_ / "portal.dat", dir_ / "cell.dat");
     portal_.emplace(std::move(*DatDatabase::open(dir_ / "portal.dat")));
   }
@@ -109,6 +116,25 @@ TEST_F(SurfaceDecodeTest, ATextureIsTheLastListedAndItsMeasureIsTheClassifiers) 
   EXPECT_EQ(measure.stats, stats);
   EXPECT_EQ(measure.category, sc::classify(stats, surface_flags::kTextured));
   EXPECT_FLOAT_EQ(measure.stats.mean_rgb[0], 40.0f / 255.0f);
+}
+
+TEST_F(SurfaceDecodeTest, SaysWhichRecordsTheImageCameFrom) {
+  PixelBudget budget;
+  const auto colour = decode_surface(0x08000001, *portal_, budget);
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(std::tie(colour->surface_texture_id, colour->texture_id, colour->palette_id),
+            std::tie(std::nullopt, std::nullopt, std::nullopt));
+  const auto unpaletted = decode_surface(0x08000002, *portal_, budget);
+  ASSERT_TRUE(unpaletted);
+  EXPECT_EQ(unpaletted->surface_texture_id, 0x05000002u);
+  EXPECT_EQ(unpaletted->texture_id, 0x06000002u);
+  EXPECT_FALSE(unpaletted->palette_id);
+  const auto paletted = decode_surface(0x08000009, *portal_, budget);
+  ASSERT_TRUE(paletted);
+  EXPECT_EQ(paletted->surface_texture_id, 0x05000009u);
+  EXPECT_EQ(paletted->texture_id, 0x06000019u);
+  EXPECT_EQ(paletted->palette_id, 0x04000009u);
+  EXPECT_EQ(paletted->image, (RgbaImage{2, 2, {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}}));
 }
 
 struct FailureCase {
@@ -204,4 +230,4 @@ TEST(PixelBudgetTest, SharedByThreadsItIsNeverOverdrawn) {
 }
 
 }  // namespace
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit

@@ -17,7 +17,9 @@
 
 #include "quillfen/dat/database.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+using dat::DatDatabase;
 
 // What one landblock's cell-DAT records point at.
 struct LandblockRefs {
@@ -96,4 +98,4 @@ std::vector<std::uint32_t> discover_surfaces(std::uint16_t landblock, const DatD
 std::vector<std::uint32_t> discover_surfaces(std::uint16_t landblock, const DatDatabase& portal,
                                              const DatDatabase& cell);
 
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit

@@ -3,7 +3,7 @@
 // placement did not. Without that a hostile landblock placing a SetupModel of thousands of
 // parts thousands of times would cost millions of GfxObj decodes (and as many copies of
 // their surface lists).
-#include "quillfen/dat/discovery.hpp"
+#include "quillfen/audit/discovery.hpp"
 
 #include <algorithm>
 
@@ -13,7 +13,13 @@
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/landblock.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+namespace file_type = dat::file_type;
+namespace ids = dat::ids;
+namespace landblock = dat::landblock;
+using dat::DatFileEntry;
+using dat::Reader;
 namespace {
 
 void sort_unique(std::vector<std::uint32_t>& ids) {
@@ -127,13 +133,13 @@ void ModelSurfaceCache::prefetch(std::span<const std::uint32_t> model_ids, const
   }
   setups = unknown_ids(std::move(setups), setups_);
   const DatDatabase& portal = *portal_;
-  decode_all(setups, run_each, [&portal](std::uint32_t id) { return dat::setup_model_parts(portal, id); }, setups_);
+  decode_all(setups, run_each, [&portal](std::uint32_t id) { return audit::setup_model_parts(portal, id); }, setups_);
   for (const std::uint32_t setup : setups) {
     const auto parts = lookup(setups_, setup);
     gfx_objs.insert(gfx_objs.end(), parts.begin(), parts.end());
   }
   gfx_objs = unknown_ids(std::move(gfx_objs), gfx_objs_);
-  decode_all(gfx_objs, run_each, [&portal](std::uint32_t id) { return dat::gfx_obj_surfaces(portal, id); }, gfx_objs_);
+  decode_all(gfx_objs, run_each, [&portal](std::uint32_t id) { return audit::gfx_obj_surfaces(portal, id); }, gfx_objs_);
 }
 
 std::span<const std::uint32_t> ModelSurfaceCache::gfx_obj_surfaces(std::uint32_t gfx_obj_id) const {
@@ -183,4 +189,4 @@ std::vector<std::uint32_t> discover_surfaces(std::uint16_t landblock, const DatD
   return discover_surfaces(landblock, cell, models);
 }
 
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit

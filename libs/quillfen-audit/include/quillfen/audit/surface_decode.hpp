@@ -15,7 +15,11 @@
 #include "quillfen/dat/image.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 
-namespace quillfen::dat {
+namespace quillfen::audit {
+
+using dat::DatDatabase;
+using dat::RgbaImage;
+namespace surface_classify = dat::surface_classify;
 
 // The most texture pixels one run converts by default. A texture record of a few bytes
 // may claim 4096 x 4096 pixels (DXT data can be missing and decodes as black), and
@@ -44,8 +48,13 @@ struct SurfaceImage {
   std::uint32_t surface_type = 0;  // the Surface's flag word
   bool solid = false;              // a solid colour, drawn as one pixel
   RgbaImage image;
-  // The Texture's pixel-format code (see file_type::TextureFormat); absent for a solid colour.
+  // The Texture's pixel-format code (see dat::file_type::TextureFormat); absent for a solid colour.
   std::optional<std::uint32_t> texture_format;
+  // The records the image came from: absent for a solid colour, and the palette for a
+  // format that looks none up.
+  std::optional<std::uint32_t> surface_texture_id;
+  std::optional<std::uint32_t> texture_id;
+  std::optional<std::uint32_t> palette_id;
 };
 
 // Why a surface could not be decoded, for a person to act on: the record that failed,
@@ -77,4 +86,4 @@ struct SurfaceMeasure {
 
 SurfaceMeasure measure_surface(const SurfaceImage& surface);
 
-}  // namespace quillfen::dat
+}  // namespace quillfen::audit
