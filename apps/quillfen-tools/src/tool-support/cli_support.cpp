@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace quillfen::tool {
 
 CliExit usage_error(std::string_view message, std::string_view usage_line) {
@@ -20,6 +23,20 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
     if (value > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t default_jobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : std::min<std::uint32_t>(cores, kMaxJobs);
+}
+
+std::expected<std::uint32_t, std::string> parse_jobs(std::string_view text) {
+  const auto jobs = parse_decimal_u32(text);
+  if (!jobs || *jobs == 0 || *jobs > kMaxJobs) {
+    return std::unexpected(
+        fmt::format("--jobs: invalid value '{}': expected a whole number from 1 to {}", text, kMaxJobs));
+  }
+  return *jobs;
 }
 
 }  // namespace quillfen::tool

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,14 @@ CliExit usage_error(std::string_view message, std::string_view usage_line);
 
 // A u32 option value: one optional leading '+' and decimal digits, at most 4294967295.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
+
+// The most worker threads a --jobs option takes.
+inline constexpr std::uint32_t kMaxJobs = 1024;
+
+// The default of --jobs: the number of cores, within 1 and kMaxJobs.
+std::uint32_t default_jobs();
+
+// A --jobs value: a whole number from 1 to kMaxJobs, or the text of the usage error.
+std::expected<std::uint32_t, std::string> parse_jobs(std::string_view text);
 
 }  // namespace quillfen::tool

@@ -1,6 +1,4 @@
 // quillfen-world-audit: audits every landblock of a pair of DAT files in one run.
-#include <algorithm>
-#include <thread>
 #include <variant>
 
 #include "tool-support/program_main.hpp"
@@ -10,8 +8,7 @@
 int main(int argc, char** argv) {
   using namespace quillfen;
   return tool::program_main(argc, argv, [](std::span<const std::string> args) -> std::variant<tool::Run, tool::CliExit> {
-    const unsigned cores = std::thread::hardware_concurrency();
-    auto parsed = world::parse_world_cli(args, cores == 0 ? 1 : std::min<unsigned>(cores, world::kMaxJobs));
+    auto parsed = world::parse_world_cli(args);
     if (auto* exit = std::get_if<tool::CliExit>(&parsed)) return std::move(*exit);
     // The console is stderr itself (the progress line asks whether it is a terminal); its
     // lines go through stdio, which reports a failed write rather than throwing it.

@@ -18,7 +18,7 @@ CliExit usage_error(std::string_view message) { return tool::usage_error(message
 
 }  // namespace
 
-std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> args, std::uint32_t default_jobs) {
+std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> args) {
   CLI::App app{"Audits the surfaces of every landblock of a world in one run: each surface decoded once, on all "
                "cores.",
                "quillfen-world-audit"};
@@ -28,7 +28,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   std::string portal = tool::default_portal_dat().string();
   std::string cell = tool::default_cell_dat().string();
   std::string landblocks;
-  std::string jobs = std::to_string(default_jobs);
+  std::string jobs = std::to_string(tool::default_jobs());
   bool per_landblock = false;
   bool html = false;
   bool list = false;
@@ -72,10 +72,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");
-  const auto jobs_value = tool::parse_decimal_u32(jobs);
-  if (!jobs_value || *jobs_value == 0 || *jobs_value > kMaxJobs) {
-    return usage_error(fmt::format("--jobs: invalid value '{}': expected a whole number from 1 to {}", jobs, kMaxJobs));
-  }
+  const auto jobs_value = tool::parse_jobs(jobs);
+  if (!jobs_value) return usage_error(jobs_value.error());
   cli.jobs = *jobs_value;
   if (landblocks_option->count() > 0) {
     auto keys = tool::parse_landblock_list(landblocks);

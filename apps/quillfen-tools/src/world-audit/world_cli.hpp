@@ -27,10 +27,8 @@ struct WorldCli {
   bool quiet = false;
 };
 
-inline constexpr std::uint32_t kMaxJobs = 1024;
-
 // Parses the arguments after the program name. --help and --version, like usage errors,
-// come back as what to print and the exit status. `default_jobs` is the number of cores.
-std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> args, std::uint32_t default_jobs);
+// come back as what to print and the exit status. --jobs defaults to the number of cores.
+std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> args);
 
 }  // namespace quillfen::world
