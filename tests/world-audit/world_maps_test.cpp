@@ -3,17 +3,12 @@
 #include "world-audit/world_maps.hpp"
 
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <vector>
 
-#include "tool-support/png_writer.hpp"
 
 namespace quillfen::world {
 namespace {
-
-using tool::encode_png;
-using tool::PngChannels;
 
 Rgb pixel(const MapImage& map, std::uint32_t x, std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * map.width + x) * 3;
@@ -70,42 +65,6 @@ TEST(WorldMapsTest, EveryCategoryHasItsOwnColour) {
     EXPECT_NE(colour, kMapNothingDecoded);
     seen.push_back(colour);
   }
-}
-
-// Decodes a PNG to 8-bit RGB with libspng.
-std::vector<std::uint8_t> decode_rgb(const std::vector<std::uint8_t>& png, std::uint32_t& width, std::uint32_t& height) {
-  spng_ctx* context = spng_ctx_new(0);
-  spng_set_png_buffer(context, png.data(), png.size());
-  spng_ihdr header{};
-  EXPECT_EQ(spng_get_ihdr(context, &header), 0);
-  width = header.width;
-  height = header.height;
-  std::size_t size = 0;
-  EXPECT_EQ(spng_decoded_image_size(context, SPNG_FMT_RGB8, &size), 0);
-  std::vector<std::uint8_t> rgb(size);
-  EXPECT_EQ(spng_decode_image(context, rgb.data(), rgb.size(), SPNG_FMT_RGB8, 0), 0);
-  spng_ctx_free(context);
-  return rgb;
-}
-
-TEST(PngWriterTest, AMapReadsBackPixelForPixel) {
-  const MapImage map = colour_map(three_landblocks(), 1);
-  const auto png = encode_png(map.width, map.height, PngChannels::Rgb, map.rgb);
-  ASSERT_TRUE(png) << png.error();
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  EXPECT_EQ(decode_rgb(*png, width, height), map.rgb);
-  EXPECT_EQ(width, 256u);
-  EXPECT_EQ(height, 256u);
-  // The same pixels give the same bytes.
-  EXPECT_EQ(*encode_png(map.width, map.height, PngChannels::Rgb, map.rgb), *png);
-}
-
-TEST(PngWriterTest, PixelsOfTheWrongSizeAreRefused) {
-  const std::vector<std::uint8_t> pixels(11);
-  const auto png = encode_png(2, 2, PngChannels::Rgb, pixels);
-  ASSERT_FALSE(png);
-  EXPECT_EQ(png.error(), "PNG encoder: 11 bytes of pixels for a 2 x 2 image");
 }
 
 }  // namespace

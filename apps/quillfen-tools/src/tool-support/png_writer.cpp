@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace quillfen::tool {
 namespace {
@@ -25,7 +26,7 @@ std::string spng_failure(std::string_view step, int error) {
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
                                                                  PngChannels channels,
                                                                  std::span<const std::uint8_t> pixels,
-                                                                 PngEffort effort) {
+                                                                 PngEffort effort, std::span<const PngText> text) {
   const auto channel_count = static_cast<std::uint64_t>(channels);
   if (std::uint64_t{width} * height * channel_count != pixels.size()) {
     return std::unexpected(fmt::format("PNG encoder: {} bytes of pixels for a {} x {} image", pixels.size(), width, height));
@@ -45,6 +46,23 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   header.color_type = static_cast<std::uint8_t>(channels == PngChannels::Rgb ? SPNG_COLOR_TYPE_TRUECOLOR
                                                                             : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
   if (const int error = spng_set_ihdr(context.get(), &header); error != 0) return std::unexpected(spng_failure("header", error));
+  // The chunks and the texts they point to outlive the encoding below; libspng only reads them.
+  std::vector<spng_text> chunks(text.size());
+  if (!text.empty()) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i].keyword.empty() || text[i].keyword.size() >= sizeof(chunks[i].keyword)) {
+        return std::unexpected(fmt::format("PNG encoder: the text keyword '{}' is not 1 to 79 characters", text[i].keyword));
+      }
+      text[i].keyword.copy(chunks[i].keyword, text[i].keyword.size());
+      chunks[i].type = SPNG_TEXT;
+      chunks[i].length = text[i].text.size();
+      chunks[i].text = const_cast<char*>(text[i].text.c_str());
+    }
+    if (const int error = spng_set_text(context.get(), chunks.data(), static_cast<std::uint32_t>(chunks.size()));
+        error != 0) {
+      return std::unexpected(spng_failure("text", error));
+    }
+  }
   if (const int error = spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
       error != 0) {
     return std::unexpected(spng_failure("image", error));
@@ -59,8 +77,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
 
 std::expected<void, RunError> write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                                         PngChannels channels, std::span<const std::uint8_t> pixels,
-                                        PngEffort effort) {
-  auto png = encode_png(width, height, channels, pixels, effort);
+                                        PngEffort effort, std::span<const PngText> text) {
+  auto png = encode_png(width, height, channels, pixels, effort, text);
   if (!png) return std::unexpected(RunError{fmt::format("encode {}", path.native()), {png.error()}});
   return write_output(path, *png);
 }

@@ -20,17 +20,24 @@ enum class PngEffort : std::uint8_t {
   Fast,     // zlib level 3 and the Paeth filter: about a third of the time, a tenth larger
 };
 
+// A tEXt chunk: a keyword of 1 to 79 Latin-1 characters and its text.
+struct PngText {
+  std::string keyword;
+  std::string text;
+};
+
 // The PNG file's bytes, or libspng's description of why it could not encode. `pixels`
-// must hold exactly width * height * channels bytes.
+// must hold exactly width * height * channels bytes; `text` goes into tEXt chunks in order.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
                                                                  PngChannels channels,
                                                                  std::span<const std::uint8_t> pixels,
-                                                                 PngEffort effort = PngEffort::Default);
+                                                                 PngEffort effort = PngEffort::Default,
+                                                                 std::span<const PngText> text = {});
 
 // Encodes the pixels and writes them to `path` as one output: "encode {path}" with
 // libspng's reason, or the write's error.
 std::expected<void, RunError> write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                                         PngChannels channels, std::span<const std::uint8_t> pixels,
-                                        PngEffort effort = PngEffort::Default);
+                                        PngEffort effort = PngEffort::Default, std::span<const PngText> text = {});
 
 }  // namespace quillfen::tool
