@@ -266,6 +266,45 @@ TEST(DirectoryTest, NoMoreNodesThanTheFileLengthHolds) {
   }
 }
 
+// With 4-byte blocks each node's chain may pass any number of link-only blocks, each
+// bounded by the file on its own; nodes whose chains share one long run of them must not
+// multiply it. Here each child passes its own block and 1500 shared ones: two children
+// (3002 blocks) open, three (4503) pass more blocks than the 16384-byte file holds.
+TEST(DirectoryTest, NodeChainsSharingLinkOnlyBlocksPassNoMoreThanTheFileHolds) {
+  constexpr std::uint32_t kLength = 16384;
+  constexpr std::uint32_t kShared = 8000;
+  constexpr std::uint32_t kSharedLinks = 1500;
+  constexpr std::uint32_t kChildren = 4000;
+  for (const std::uint32_t children : {2u, 3u}) {
+    DatImage image(4);
+    for (std::uint32_t i = 0; i < kSharedLinks; ++i) image.put_u32(kShared + 4 * i, kShared + 4 * (i + 1));
+    const std::uint32_t leaf = kShared + 4 * kSharedLinks;
+    image.put_u32(leaf, 0);
+    image.put_bytes(leaf + 4, node_bytes({}, std::vector{entry(0x50, 0, 0)}));
+    std::vector<std::uint32_t> branches;
+    std::vector<DatFileEntry> entries;
+    for (std::uint32_t c = 0; c < children; ++c) {
+      image.put_u32(kChildren + 4 * c, kShared);
+      branches.push_back(kChildren + 4 * c);
+      if (c + 1 < children) entries.push_back(entry(0x10 + c, 0, 0));
+    }
+    image.put_u32(1024, 0);
+    image.put_bytes(1028, node_bytes(branches, entries));
+    image.header.root_offset = 1024;
+    image.reserve_file(kLength);
+    const auto db = open_image(image);
+    if (children == 2) {
+      ASSERT_TRUE(db) << db.error().message();
+      EXPECT_EQ(ids(*db), (std::vector<std::uint32_t>{0x10, 0x50}));
+    } else {
+      ASSERT_FALSE(db);
+      EXPECT_EQ(db.error().message(),
+                "Corruption detected: directory node 0x00000FA8: the chains of the nodes read so far pass more than "
+                "4097 blocks without payload, more than the file can hold");
+    }
+  }
+}
+
 class FileLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -134,7 +134,7 @@ TEST(ReadChainFromTest, ServesOnlyWholeWellFormedChainsInsideTheWindow) {
   };
   for (const Case& c : cases) {
     Bytes from_window(c.size);
-    const bool served = reader->read_chain_from(window, kWindowStart, c.offset, from_window);
+    const bool served = reader->read_chain_from(window, kWindowStart, c.offset, from_window).has_value();
     EXPECT_EQ(served, c.served) << c.offset;
     if (!served) continue;
     Bytes from_file(c.size);

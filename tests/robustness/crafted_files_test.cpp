@@ -1,5 +1,5 @@
-// Crafted files and hostile surroundings, each run of the real binary capped at 20 s and
-// 2 GB: DATs built to cost as much as possible for their size, consoles that cannot be
+// Crafted files and hostile surroundings, each run of the real binary capped at 20 s of
+// processor time (more for sanitizer builds) and 2 GB: DATs built to cost as much as possible for their size, consoles that cannot be
 // written, outputs that cannot be finished. Every run must end by itself with status 0
 // or 1, an "Error:" report on 1, complete outputs on 0, and no earlier output destroyed.
 #include <gtest/gtest.h>
@@ -63,7 +63,8 @@ void place_previous_outputs(const TempDir& dir) {
 void expect_clean_end(const TempDir& dir, const ToolRun& run) {
   ASSERT_FALSE(run.result.timed_out) << run.result.err.substr(0, 2000);
   ASSERT_TRUE(run.result.exit_status == 0 || run.result.exit_status == 1)
-      << "status " << run.result.exit_status << "\n" << run.result.err.substr(0, 4000);
+      << "status " << run.result.exit_status << " after " << run.result.cpu_seconds << " s of processor time\n"
+      << run.result.err.substr(0, 4000);
   EXPECT_TRUE(run.dats_unchanged);
   EXPECT_TRUE(run.only_outputs_written) << run.unexpected_files;
   const fs::path json = dir / "out" / "audit.json";
@@ -127,9 +128,12 @@ void check_shared_chain(const TempDir& dir, const ToolRun& run) {
   EXPECT_EQ(warnings, kSharedSurfaces - affordable);
 }
 
+// Each looping chain is given up within a few of its blocks, not after the quarter of a
+// billion that the 1 GiB file could hold.
 void check_only_the_solid_surface(const TempDir& dir, const ToolRun& run) {
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   EXPECT_EQ(audit_json(dir)["total_surfaces"], 1);
+  EXPECT_LT(run.result.cpu_seconds, kQuickRunCpuSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +217,7 @@ class UnwritableStandardOutput : public ::testing::TestWithParam<StreamCase> {};
 // --help has one job: a help text that did not arrive is not a success.
 TEST_P(UnwritableStandardOutput, HelpFails) {
   ProcessOptions options;
-  options.timeout = kRunTimeout;
+  options.timeout = kRunBackstop;
   options.out = GetParam().target;
   const ProcessResult result = run_process(QUILLFEN_AUDIT_TOOL, {"--help"}, options);
   EXPECT_EQ(result.exit_status, 1);

@@ -48,7 +48,7 @@ std::uint32_t get_u32(const Bytes& bytes, std::size_t offset) {
   return value;
 }
 
-DatImages build_world(const RecordPatch& patch) {
+DatImages build_world(const RecordPatch& patch, std::uint32_t block_size) {
   std::vector<std::pair<std::uint32_t, Bytes>> portal;
   std::vector<std::pair<std::uint32_t, Bytes>> cell;
 
@@ -109,7 +109,7 @@ DatImages build_world(const RecordPatch& patch) {
     pair.cell_raw(id, bytes);
   }
   TempDir dir;
-  pair.write(dir / "portal.dat", dir / "cell.dat");
+  pair.write(dir / "portal.dat", dir / "cell.dat", block_size);
   return {read_file_bytes(dir / "portal.dat"), read_file_bytes(dir / "cell.dat")};
 }
 

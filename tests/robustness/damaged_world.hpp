@@ -23,9 +23,10 @@ struct DatImages {
 // Lets a test change a record's packed bytes before it is stored under `id`.
 using RecordPatch = std::function<void(std::uint32_t id, Bytes& bytes)>;
 
-// The world's two DAT images. `patch` sees every record; the portal also holds enough
-// filler files that its directory has more than one level.
-DatImages build_world(const RecordPatch& patch = {});
+// The world's two DAT images, written with blocks of `block_size` bytes. `patch` sees
+// every record; the portal also holds enough filler files that its directory has more
+// than one level.
+DatImages build_world(const RecordPatch& patch = {}, std::uint32_t block_size = 256);
 
 // Ids of the world's records, for patches.
 namespace world_ids {

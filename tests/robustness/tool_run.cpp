@@ -1,6 +1,6 @@
 // The audit binary under limits: RLIMIT_AS for plain builds, the sanitizer's own RSS limit
 // for sanitizer builds (whose shadow memory needs terabytes of address space), RLIMIT_CPU
-// and a wall-clock timeout for all.
+// for all, and a wall-clock backstop against hangs.
 #include "robustness/tool_run.hpp"
 
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ bool same(const Snapshot& a, const Snapshot& b) {
 ProcessOptions capped_process_options(const ToolRunOptions& run) {
   ProcessOptions options;
   options.cpu_seconds = kRunCpuSeconds;
-  options.timeout = kRunTimeout;
+  options.timeout = kRunBackstop;
   options.umask = run.umask;
   options.file_size_bytes = run.file_size_bytes;
   options.out = run.stdout_target;

@@ -15,11 +15,28 @@
 
 namespace quillfen::testing {
 
+// Sanitizer builds do the same work a few times slower.
+#ifdef QUILLFEN_SANITIZED
+inline constexpr std::uint64_t kSanitizerSlowdown = 3;
+#else
+inline constexpr std::uint64_t kSanitizerSlowdown = 1;
+#endif
+
 // Limits of every run: far above what the small world needs, far below what an
-// unbounded allocation or loop would reach.
+// unbounded allocation or loop would reach. They measure the run's own work, processor
+// time and memory, and not the wall clock, which grows with whatever else keeps the
+// machine busy. Memory is address space, or for sanitizer builds (whose shadow memory
+// reserves terabytes of it) the resident set at the same figure: that leaves room for
+// their shadow of what is touched and their quarantine, and a case that must stay below
+// a cap (a sheet larger than its memory) still shows that it does.
 inline constexpr std::uint64_t kRunMemoryBytes = 2ull << 30;
-inline constexpr std::uint64_t kRunCpuSeconds = 20;
-inline constexpr std::chrono::seconds kRunTimeout{20};
+inline constexpr std::uint64_t kRunCpuSeconds = 20 * kSanitizerSlowdown;
+// Only a backstop against a run that hangs without working (waiting on a pipe, say); a
+// run that works is ended by the processor-time cap first, even on a loaded machine.
+inline constexpr std::chrono::seconds kRunBackstop{5 * kRunCpuSeconds};
+// What a run of the small world costs, crafted DATs included, when every bound holds: a
+// fraction of this.
+inline constexpr double kQuickRunCpuSeconds = 2.0 * kSanitizerSlowdown;
 
 struct ToolRun {
   ProcessResult result;

@@ -1,5 +1,6 @@
 // The whole-world audit on the crafted DAT pairs and in the hostile surroundings of the
-// single tool's suite, each run capped at 20 s and 2 GB: it must end by itself with status
+// single tool's suite, each run capped at 20 s of processor time (more for sanitizer
+// builds) and 2 GB: it must end by itself with status
 // 0 or 1, an "Error:" report on 1, and each of its outputs either complete or the one an
 // earlier run left, with no temporary file behind.
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ bool complete_output(const fs::path& path) {
 void expect_clean_end(const TempDir& dir, const ProcessResult& result) {
   ASSERT_FALSE(result.timed_out) << result.err.substr(0, 2000);
   ASSERT_TRUE(result.exit_status == 0 || result.exit_status == 1)
-      << "status " << result.exit_status << "\n" << result.err.substr(0, 4000);
+      << "status " << result.exit_status << " after " << result.cpu_seconds << " s of processor time\n"
+      << result.err.substr(0, 4000);
   if (result.exit_status == 1) {
     EXPECT_NE(result.err.find("Error: "), std::string::npos) << result.err;
   }
@@ -130,10 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CraftedCase{"SurfacesSharingOneExpandingChain", write_surfaces_sharing_one_chain, false,
                                   check_shared_chain},
                       CraftedCase{"LoopingChainsOfFourByteBlocks", write_looping_four_byte_blocks, false,
-                                  [](const TempDir& dir, const ProcessResult&) {
+                                  [](const TempDir& dir, const ProcessResult& result) {
                                     const auto doc = world_json(dir);
                                     EXPECT_EQ(doc["decoded"], 1);
                                     EXPECT_EQ(doc["failed"], 3);
+                                    EXPECT_LT(result.cpu_seconds, kQuickRunCpuSeconds);
                                   }}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -159,11 +162,12 @@ std::vector<std::string> outputs_of(const TempDir& dir) {
 TEST(WorldOnSpentBudget, OutputsAreTheSameWhateverTheJobs) {
   TempDir one;
   write_surfaces_sharing_one_chain(one.path());
-  ASSERT_EQ(run_world(one, {}, 1).exit_status, 0);
+  const ProcessResult single = run_world(one, {}, 1);
+  ASSERT_EQ(single.exit_status, 0) << single.err << "after " << single.cpu_seconds << " s of processor time";
   TempDir three;
   write_surfaces_sharing_one_chain(three.path());
   const ProcessResult result = run_world(three, {}, 3);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_EQ(result.exit_status, 0) << result.err << "after " << result.cpu_seconds << " s of processor time";
   EXPECT_EQ(outputs_of(three), outputs_of(one));
 }
 

@@ -8,8 +8,9 @@
 namespace quillfen::testing {
 namespace {
 
-void write_dat(const std::filesystem::path& path, const std::map<std::uint32_t, std::vector<std::uint8_t>>& files) {
-  auto writer = dat::write::DatWriter::create(path, {.block_size = 256});
+void write_dat(const std::filesystem::path& path, const std::map<std::uint32_t, std::vector<std::uint8_t>>& files,
+               std::uint32_t block_size) {
+  auto writer = dat::write::DatWriter::create(path, {.block_size = block_size});
   if (!writer) throw std::runtime_error(writer.error().message());
   std::size_t index = 0;
   for (const auto& [id, bytes] : files) {
@@ -22,9 +23,10 @@ void write_dat(const std::filesystem::path& path, const std::map<std::uint32_t, 
 
 }  // namespace
 
-void DatPair::write(const std::filesystem::path& portal_path, const std::filesystem::path& cell_path) const {
-  write_dat(portal_path, portal_);
-  write_dat(cell_path, cell_);
+void DatPair::write(const std::filesystem::path& portal_path, const std::filesystem::path& cell_path,
+                    std::uint32_t block_size) const {
+  write_dat(portal_path, portal_, block_size);
+  write_dat(cell_path, cell_, block_size);
 }
 
 }  // namespace quillfen::testing

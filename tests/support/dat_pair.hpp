@@ -25,7 +25,8 @@ class DatPair {
   void cell_raw(std::uint32_t id, std::vector<std::uint8_t> bytes) { cell_[id] = std::move(bytes); }
 
   // Writes both DATs (every third file LRS-compressed, to go through that path too).
-  void write(const std::filesystem::path& portal_path, const std::filesystem::path& cell_path) const;
+  void write(const std::filesystem::path& portal_path, const std::filesystem::path& cell_path,
+             std::uint32_t block_size = 256) const;
 
  private:
   std::map<std::uint32_t, std::vector<std::uint8_t>> portal_;

@@ -23,10 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 // Runs in the child between fork and exec: only async-signal-safe calls, and any failure
 // ends the child with 127 like a failed exec.
-void set_limit(int resource, std::uint64_t value) {
-  const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+void set_limit(int resource, std::uint64_t value, std::uint64_t hard) {
+  const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(hard)};
   if (::setrlimit(resource, &limit) != 0) ::_exit(127);
 }
+void set_limit(int resource, std::uint64_t value) { set_limit(resource, value, value); }
 
 // Also in the child: puts standard stream `fd` where `target` says.
 void connect(int fd, StreamTarget target, int capture, int broken) {
@@ -92,7 +93,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     connect(2, options.err, err_pipe[1], broken_pipe[1]);
     for (const int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
     if (options.address_space_bytes) set_limit(RLIMIT_AS, *options.address_space_bytes);
-    if (options.cpu_seconds) set_limit(RLIMIT_CPU, *options.cpu_seconds);
+    // A hard limit above the soft one, so the child is ended by SIGXCPU, which says why.
+    if (options.cpu_seconds) set_limit(RLIMIT_CPU, *options.cpu_seconds, *options.cpu_seconds + 1);
     if (options.file_size_bytes) set_limit(RLIMIT_FSIZE, *options.file_size_bytes);
     if (options.umask) ::umask(*options.umask);
     ::execve(program.c_str(), argv.data(), envp.data());
@@ -138,8 +140,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  result.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

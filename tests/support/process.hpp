@@ -19,6 +19,7 @@ struct ProcessResult {
   std::string out;
   std::string err;
   bool timed_out = false;  // killed for outliving ProcessOptions::timeout
+  double cpu_seconds = 0;  // processor time the child used, user and system, all threads
 };
 
 // Where a standard output stream of the child goes.
@@ -34,8 +35,11 @@ struct ProcessOptions {
   // RLIMIT_AS in bytes. Sanitizer builds reserve terabytes of shadow address space at
   // start, so give them a limit through their own options (malloc_limit_mb) instead.
   std::optional<std::uint64_t> address_space_bytes;
-  std::optional<std::uint64_t> cpu_seconds;  // RLIMIT_CPU: SIGXCPU, then SIGKILL
-  // Wall-clock limit: the child is killed with SIGKILL once it has run this long.
+  // RLIMIT_CPU: SIGXCPU once the child has used this much processor time, SIGKILL a second
+  // later. It measures the child's work, whatever else keeps the machine busy.
+  std::optional<std::uint64_t> cpu_seconds;
+  // Wall-clock limit: the child is killed with SIGKILL once it has run this long. On a
+  // loaded machine this grows with the load; use it against hangs, cpu_seconds for work.
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<mode_t> umask;
   // RLIMIT_FSIZE in bytes: a write past it raises SIGXFSZ or fails with EFBIG, as a full

@@ -25,6 +25,33 @@ std::uint32_t load_u32_le(const std::uint8_t* p) {
 // Blocks gathered by one vectored read: two iovecs a block, well under IOV_MAX.
 constexpr std::size_t kBlocksPerRun = 256;
 
+// Brent's cycle detection on the blocks of a chain: the walk is compared with a block it
+// saved, which moves on to the current block each time the steps since reach the next
+// power of two. A loop is found within a few turns of it. A visited set would need memory
+// for every block, and Floyd's method walks the chain twice; this needs neither, so a
+// chain that does not loop costs one read of each of its link words and nothing more.
+class LoopWatch {
+ public:
+  explicit LoopWatch(std::uint32_t first) : saved_(first) {}
+
+  // Notes that the walk has moved on to `block`; true when the chain has come back to a
+  // block it passed before.
+  bool back_at(std::uint32_t block) {
+    if (block == saved_) return true;
+    if (++since_saved_ == power_) {
+      saved_ = block;
+      power_ *= 2;
+      since_saved_ = 0;
+    }
+    return false;
+  }
+
+ private:
+  std::uint32_t saved_;
+  std::uint64_t power_ = 1;
+  std::uint64_t since_saved_ = 0;
+};
+
 }  // namespace
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -71,14 +98,15 @@ std::expected<void, DatError> BlockReader::read_exact_at(std::uint64_t offset, s
   return {};
 }
 
-std::expected<void, DatError> BlockReader::read_chain(std::uint32_t offset, std::span<std::uint8_t> out) const {
+std::expected<void, DatError> BlockReader::read_chain(std::uint32_t offset, std::span<std::uint8_t> out,
+                                                     WorkBudget* links) const {
   if (out.empty()) return {};
   // No chain can deliver more bytes than the file holds without looping over itself.
   if (out.size() > file_length_) return std::unexpected(IoError::unexpected_eof());
   auto progress = read_contiguous_run(offset, out);
   if (!progress) return std::unexpected(std::move(progress).error());
   if (!*progress) return {};
-  return read_block_by_block(**progress, out);
+  return read_block_by_block(**progress, out, links);
 }
 
 std::expected<std::optional<BlockReader::Progress>, DatError> BlockReader::read_contiguous_run(
@@ -128,35 +156,24 @@ std::expected<std::optional<BlockReader::Progress>, DatError> BlockReader::read_
   }
 }
 
-std::expected<void, DatError> BlockReader::read_block_by_block(Progress at, std::span<std::uint8_t> out) const {
+std::expected<void, DatError> BlockReader::read_block_by_block(Progress at, std::span<std::uint8_t> out,
+                                                             WorkBudget* links) const {
   const std::uint32_t payload = block_size_ - 4;
+  if (payload == 0) return read_link_only_chain(at.offset, out, links);
   // Every block but the last gives `payload` bytes, so a chain needs at most
   // remaining / payload blocks before its last; one that loops stops there too, having
   // repeated its data. A chain of distinct blocks also has no more blocks than the file.
   const std::uint64_t remaining = out.size() - at.filled;
-  const std::uint64_t needed = payload == 0 ? 0 : (remaining + payload - 1) / payload;
-  const std::uint64_t max_blocks =
-      std::min(needed, file_length_ / std::max<std::uint32_t>(block_size_, 1)) + 1;
+  const std::uint64_t needed = (remaining + payload - 1) / payload;
+  const std::uint64_t max_blocks = std::min(needed, max_distinct_blocks() - 1) + 1;
   const std::uint32_t first = at.offset;
   for (std::uint64_t visited = 0;; ++visited) {
-    if (visited >= max_blocks) {
-      return std::unexpected(dat_error::Corruption{fmt::format(
-          "block chain through 0x{:08X} has more than {} blocks, more than the file can hold", first,
-          max_blocks)});
-    }
+    if (visited >= max_blocks) return std::unexpected(too_many_blocks(first, max_blocks));
     std::array<std::uint8_t, 4> link{};
     if (auto r = read_exact_at(at.offset, link); !r) return r;
     const std::uint32_t next = load_u32_le(link.data());
     const std::uint32_t data_offset = at.offset + 4;  // 32-bit, wrapping
     if (next == 0) return read_exact_at(data_offset, out.subspan(at.filled));
-    // Only a last block can deliver anything when blocks are all link: a chain that goes
-    // on from one could never fill its size.
-    if (payload == 0) {
-      return std::unexpected(dat_error::Corruption{
-          fmt::format("block chain through 0x{:08X} links on from block 0x{:08X}, but blocks of {} bytes carry "
-                      "no payload",
-                      first, at.offset, block_size_)});
-    }
     const std::size_t chunk = std::min<std::size_t>(payload, out.size() - at.filled);
     if (auto r = read_exact_at(data_offset, out.subspan(at.filled, chunk)); !r) return r;
     at.filled += chunk;
@@ -165,11 +182,51 @@ std::expected<void, DatError> BlockReader::read_block_by_block(Progress at, std:
   }
 }
 
-bool BlockReader::read_chain_from(std::span<const std::uint8_t> window, std::uint64_t window_offset,
-                                  std::uint32_t offset, std::span<std::uint8_t> out) const {
+// Blocks of 4 bytes are all link: every block before the last only leads on, and the last
+// (link 0) supplies the whole size contiguously. Such a chain is walked to its last block,
+// however long, unless it loops: then it never reaches one.
+std::expected<void, DatError> BlockReader::read_link_only_chain(std::uint32_t first, std::span<std::uint8_t> out,
+                                                                WorkBudget* links) const {
+  const std::uint64_t max_blocks = max_distinct_blocks();
+  std::uint32_t at = first;
+  LoopWatch loop(first);
+  for (std::uint64_t visited = 0;; ++visited) {
+    if (visited >= max_blocks) return std::unexpected(too_many_blocks(first, max_blocks));
+    std::array<std::uint8_t, 4> link{};
+    if (auto r = read_exact_at(at, link); !r) return r;
+    const std::uint32_t next = load_u32_le(link.data());
+    if (next == 0) return read_exact_at(static_cast<std::uint32_t>(at + 4), out);  // 32-bit, wrapping
+    if (links != nullptr && !links->take(4)) {
+      return std::unexpected(dat_error::Other{fmt::format(
+          "work budget spent: block chain through 0x{:08X} links on from block 0x{:08X}, which carries no "
+          "payload, and {} of {} bytes are left",
+          first, at, links->left(), links->limit())});
+    }
+    at = next;
+    if (loop.back_at(at)) {
+      return std::unexpected(dat_error::Corruption{
+          fmt::format("block chain through 0x{:08X} has more than {} blocks, more than the file can hold: it comes "
+                      "back to block 0x{:08X}",
+                      first, max_blocks, at)});
+    }
+  }
+}
+
+std::uint64_t BlockReader::max_distinct_blocks() const {
+  return file_length_ / std::max<std::uint32_t>(block_size_, 1) + 1;
+}
+
+DatError BlockReader::too_many_blocks(std::uint32_t first, std::uint64_t max_blocks) {
+  return dat_error::Corruption{
+      fmt::format("block chain through 0x{:08X} has more than {} blocks, more than the file can hold", first, max_blocks)};
+}
+
+std::optional<std::uint64_t> BlockReader::read_chain_from(std::span<const std::uint8_t> window,
+                                                          std::uint64_t window_offset, std::uint32_t offset,
+                                                          std::span<std::uint8_t> out) const {
   const std::uint32_t payload = block_size_ - 4;
-  if (out.empty()) return true;
-  if (payload == 0 || block_size_ < 4) return false;
+  if (out.empty()) return 0;
+  if (block_size_ < 4) return std::nullopt;
   const std::uint64_t window_end = window_offset + window.size();
   // Copies `bytes` bytes at file offset `at` into `to`, if the window holds them all.
   const auto copy = [&](std::uint64_t at, std::uint8_t* to, std::size_t bytes) {
@@ -177,24 +234,35 @@ bool BlockReader::read_chain_from(std::span<const std::uint8_t> window, std::uin
     std::memcpy(to, window.data() + (at - window_offset), bytes);
     return true;
   };
-  // A well-formed chain needs no more blocks than its size; anything longer (a loop) is
-  // left to read_chain, as is a block whose offset would wrap.
-  std::uint64_t blocks_left = (out.size() + payload - 1) / payload;
+  // A chain served here has no more blocks than its size needs or, without payload, than
+  // the window holds; a longer one or one that loops is left to read_chain, which reports
+  // it, as is a block whose offset would wrap.
+  std::uint64_t blocks_left = payload == 0 ? window.size() / 4 + 1 : (out.size() + payload - 1) / payload;
+  std::uint64_t link_only = 0;
   std::size_t filled = 0;
   std::uint32_t at = offset;
+  LoopWatch loop(offset);
   while (blocks_left-- > 0) {
-    if (at > 0xFFFFFFFBu) return false;
+    if (at > 0xFFFFFFFBu) return std::nullopt;
     std::array<std::uint8_t, 4> link{};
-    if (!copy(at, link.data(), link.size())) return false;
+    if (!copy(at, link.data(), link.size())) return std::nullopt;
     const std::uint32_t next = load_u32_le(link.data());
-    if (next == 0) return copy(std::uint64_t{at} + 4, out.data() + filled, out.size() - filled);
-    const std::size_t chunk = std::min<std::size_t>(payload, out.size() - filled);
-    if (!copy(std::uint64_t{at} + 4, out.data() + filled, chunk)) return false;
-    filled += chunk;
-    if (filled == out.size()) return true;
+    if (next == 0) {
+      if (!copy(std::uint64_t{at} + 4, out.data() + filled, out.size() - filled)) return std::nullopt;
+      return link_only;
+    }
+    if (payload == 0) {
+      ++link_only;
+      if (loop.back_at(next)) return std::nullopt;
+    } else {
+      const std::size_t chunk = std::min<std::size_t>(payload, out.size() - filled);
+      if (!copy(std::uint64_t{at} + 4, out.data() + filled, chunk)) return std::nullopt;
+      filled += chunk;
+      if (filled == out.size()) return link_only;
+    }
     at = next;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace quillfen::dat

@@ -113,6 +113,7 @@ class DirectoryWalk {
       : blocks_(blocks),
         index_(index),
         max_nodes_(std::max<std::uint64_t>(1, blocks.file_length() / kNodeSize)),
+        links_(link_words_in(blocks.file_length())),
         buffers_(kMaxDirectoryDepth + 1) {}
 
   std::expected<void, DatError> run(std::uint32_t root) {
@@ -126,6 +127,7 @@ class DirectoryWalk {
 
     out.clear();
     visited_.clear();
+    links_ = WorkBudget(link_words_in(blocks_.file_length()));
     insertion_order_ = true;
     if (auto r = read_node(root, 0); !r) return r;
     // Stable: among entries of one id the last inserted stays last.
@@ -154,7 +156,13 @@ class DirectoryWalk {
     // The node is read before it is counted: a node that runs past the end of the file
     // reports that, even where the count alone would already be too high.
     auto& node = buffers_[depth];
-    if (auto r = blocks_.read_chain(offset, node); !r) return r;
+    if (auto r = blocks_.read_chain(offset, node, &links_); !r) {
+      if (!links_.refused()) return r;
+      return std::unexpected(dat_error::Corruption{fmt::format(
+          "directory node 0x{:08X}: the chains of the nodes read so far pass more than {} blocks without payload, "
+          "more than the file can hold",
+          offset, links_.limit() / 4)});
+    }
     if (visited_.size() > max_nodes_) {
       return std::unexpected(dat_error::Corruption{
           fmt::format("directory has more than {} nodes, more than the file can hold", max_nodes_)});
@@ -202,6 +210,12 @@ class DirectoryWalk {
   const BlockReader& blocks_;
   FileIndex& index_;
   std::uint64_t max_nodes_;
+  // The bytes of link words of blocks without payload (4-byte blocks) that node chains may
+  // pass in all. Each chain is bounded on its own, but nodes could share one long chain;
+  // those of a directory whose nodes have blocks of their own add up to no more than the
+  // blocks of the file.
+  static std::uint64_t link_words_in(std::uint64_t file_length) { return 4 * (file_length / 4 + 1); }
+  WorkBudget links_;
   std::vector<std::array<std::uint8_t, kNodeSize>> buffers_;  // one per depth level
   std::unordered_set<std::uint32_t> visited_;
   bool in_key_order_ = true;
@@ -239,6 +253,11 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(std::uint32_t offset,
                                                                                std::uint32_t size) const {
+  return read_chain_bytes(offset, size, nullptr);
+}
+
+DatDatabase::FileResult DatDatabase::read_chain_bytes(std::uint32_t offset, std::uint32_t size,
+                                                      WorkBudget* links) const {
   if (size == 0) return std::vector<std::uint8_t>{};
   // Checked before allocating: a size beyond the file cannot be filled.
   if (size > blocks_.file_length()) return std::unexpected(IoError::unexpected_eof());
@@ -250,7 +269,7 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(s
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::from_errno(ENOMEM));
   }
-  if (auto r = blocks_.read_chain(offset, data); !r) return std::unexpected(std::move(r).error());
+  if (auto r = blocks_.read_chain(offset, data, links); !r) return std::unexpected(std::move(r).error());
   return data;
 }
 
@@ -276,7 +295,7 @@ DatDatabase::FileResult DatDatabase::get_entry(const DatFileEntry& entry, std::s
   if (entry.size > blocks_.file_length()) return std::unexpected(IoError::unexpected_eof());
   if (!budget_.take(entry.size)) return std::unexpected(budget_spent(entry.id, entry.size, budget_));
   auto from_window = read_from_window(entry, window, window_offset);
-  FileResult data = from_window ? std::move(*from_window) : read_file_data(entry.offset, entry.size);
+  FileResult data = from_window ? std::move(*from_window) : read_chain_bytes(entry.offset, entry.size, &budget_);
   if (!data || !entry.is_compressed()) return data;
   const std::uint64_t expanded = utils::lrs_output_limit(*data);
   if (!budget_.take(expanded)) return std::unexpected(budget_spent(entry.id, expanded, budget_));
@@ -294,10 +313,12 @@ namespace {
 constexpr std::uint64_t kMaxWindow = std::uint64_t{256} << 10;
 constexpr std::uint64_t kWindowSlack = 4096;
 
-// The bytes a file fills when its blocks follow each other, as writers lay them out.
+// The bytes a file fills when its blocks follow each other, as writers lay them out. With
+// 4-byte blocks that is its last block, link and all its bytes.
 std::uint64_t footprint(const DatFileEntry& entry, std::uint32_t block_size) {
-  const std::uint64_t payload = block_size > 4 ? block_size - 4 : 0;
-  if (payload == 0 || entry.size == 0) return 0;
+  if (entry.size == 0 || block_size < 4) return 0;
+  if (block_size == 4) return 4 + std::uint64_t{entry.size};
+  const std::uint64_t payload = block_size - 4;
   return (entry.size + payload - 1) / payload * block_size;
 }
 
@@ -337,7 +358,11 @@ std::optional<DatDatabase::FileResult> DatDatabase::read_from_window(const DatFi
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::from_errno(ENOMEM));
   }
-  if (!blocks_.read_chain_from(window, window_offset, entry.offset, data)) return std::nullopt;
+  const auto link_only = blocks_.read_chain_from(window, window_offset, entry.offset, data);
+  if (!link_only) return std::nullopt;
+  // The blocks without payload cost what they cost get_file. If the budget cannot take
+  // them all, get_file's own walk takes them block by block and fails where it would.
+  if (*link_only != 0 && !budget_.take(4 * *link_only)) return std::nullopt;
   return data;
 }
 

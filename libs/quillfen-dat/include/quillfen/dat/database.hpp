@@ -118,8 +118,10 @@ class DatDatabase {
   // The contents of file `id`, decompressed when its entry says so. The bytes it reads,
   // and then for a compressed file the bytes its stream declares, are taken from the
   // work budget before that work is done; a step that no longer fits fails with Other
-  // and takes nothing (a read already done stays spent). A buffer that cannot be
-  // allocated fails as Io (reading) or DecompressionFailed (expanding).
+  // and takes nothing (a read already done stays spent). With 4-byte blocks each block
+  // before the chain's last costs a read that delivers nothing: it takes 4 bytes as it is
+  // passed. A buffer that cannot be allocated fails as Io (reading) or
+  // DecompressionFailed (expanding).
   std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;
   // get_file for each of `entries` (taken from files()), in order, handing each result to
   // `each` as it comes. Files that lie close together in the file, as a writer lays out a
@@ -141,6 +143,8 @@ class DatDatabase {
       : blocks_(std::move(blocks)), header_(header), budget_(work_budget) {}
 
   std::expected<void, DatError> read_directory();
+  // read_file_data, its blocks without payload paid from `links` when given.
+  FileResult read_chain_bytes(std::uint32_t offset, std::uint32_t size, WorkBudget* links) const;
   // get_file for an entry of the index, its chain taken from `window` (file bytes from
   // `window_offset`) when it lies whole inside it.
   FileResult get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window = {},
