@@ -9,6 +9,8 @@
 
 #include "support/bench_main.hpp"
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/block_reader.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "quillfen/dat/utils.hpp"
 #include "quillfen/dat/write/dat_writer.hpp"
 #include "quillfen/dat/write/lrs_compress.hpp"

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/block_reader.hpp"
 #include "support/dat_image.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,5 +1,6 @@
 // Opening DAT files built by hand: the header, the directory walk and file lookup.
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 
 #include <gtest/gtest.h>
 

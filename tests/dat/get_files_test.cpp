@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/block_reader.hpp"
 #include "quillfen/dat/write/lrs_compress.hpp"
 #include "support/dat_image.hpp"
 #include "support/temp_dir.hpp"

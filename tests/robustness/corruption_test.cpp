@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "robustness/damaged_world.hpp"
 #include "robustness/tool_run.hpp"
 #include "support/temp_dir.hpp"

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/gfx_obj.hpp"
 #include "quillfen/dat/file_type/palette.hpp"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillfen::testing {

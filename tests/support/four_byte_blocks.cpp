@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "support/dat_image.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
 // Positioned reads and block chains. A chain stored in consecutive blocks, as writers lay
 // them out, is gathered with one vectored read; anything else is followed block by block.
-#include "quillfen/dat/block_reader.hpp"
+#include "quillfen/dat/internal/block_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +54,7 @@ class LoopWatch {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+detail::FileHandle& detail::FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
@@ -62,7 +62,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-FileHandle::~FileHandle() {
+detail::FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -74,7 +74,7 @@ std::expected<BlockReader, DatError> BlockReader::open(const std::filesystem::pa
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(dat_error::PathError{path, IoError::from_errno(errno)});
-  FileHandle file(fd);
+  detail::FileHandle file(fd);
   if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return std::unexpected(IoError::from_errno(errno));
   }

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "quillfen/dat/internal/block_reader.hpp"
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "quillfen/dat/utils.hpp"
 
 namespace quillfen::dat {
@@ -222,6 +224,33 @@ class DirectoryWalk {
   bool insertion_order_ = false;
 };
 
+// The reading half of a database, which its header does not show: the open file, and the
+// budget every lookup draws on.
+struct DatDatabase::Lookups {
+  BlockReader blocks;
+  mutable WorkBudget budget;
+
+  // read_file_data, its blocks without payload paid from `links` when given.
+  FileResult read_chain_bytes(std::uint32_t offset, std::uint32_t size, WorkBudget* links) const;
+  // get_file for an entry of the index, its chain taken from `window` (file bytes from
+  // `window_offset`) when it lies whole inside it.
+  FileResult get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window = {},
+                       std::uint64_t window_offset = 0) const;
+  // The entry's stored bytes from the window, or nothing when the window cannot give them.
+  std::optional<FileResult> read_from_window(const DatFileEntry& entry, std::span<const std::uint8_t> window,
+                                             std::uint64_t window_offset) const;
+};
+
+DatDatabase::DatDatabase(std::unique_ptr<Lookups> lookups, DatHeader header)
+    : lookups_(std::move(lookups)), header_(header) {}
+DatDatabase::DatDatabase(DatDatabase&&) noexcept = default;
+DatDatabase& DatDatabase::operator=(DatDatabase&&) noexcept = default;
+DatDatabase::~DatDatabase() = default;
+
+std::uint64_t DatDatabase::file_length() const { return lookups_->blocks.file_length(); }
+const WorkBudget& DatDatabase::work_budget() const { return lookups_->budget; }
+void DatDatabase::restart_work_budget() { lookups_->budget.restart(); }
+
 std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
                                                        const DatOpenOptions& options) {
   auto blocks = BlockReader::open(path);
@@ -242,25 +271,23 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
 
   blocks->set_block_size(header->block_size);
   const std::uint64_t budget = options.work_budget.value_or(default_work_budget(length));
-  DatDatabase db(std::move(*blocks), *header, budget);
-  if (auto r = db.read_directory(); !r) return std::unexpected(std::move(r).error());
+  DatDatabase db(std::make_unique<Lookups>(Lookups{std::move(*blocks), WorkBudget(budget)}), *header);
+  if (auto r = DirectoryWalk(db.lookups_->blocks, db.files_).run(db.header_.root_offset); !r) {
+    return std::unexpected(std::move(r).error());
+  }
   return db;
-}
-
-std::expected<void, DatError> DatDatabase::read_directory() {
-  return DirectoryWalk(blocks_, files_).run(header_.root_offset);
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(std::uint32_t offset,
                                                                                std::uint32_t size) const {
-  return read_chain_bytes(offset, size, nullptr);
+  return lookups_->read_chain_bytes(offset, size, nullptr);
 }
 
-DatDatabase::FileResult DatDatabase::read_chain_bytes(std::uint32_t offset, std::uint32_t size,
-                                                      WorkBudget* links) const {
+DatDatabase::FileResult DatDatabase::Lookups::read_chain_bytes(std::uint32_t offset, std::uint32_t size,
+                                                               WorkBudget* links) const {
   if (size == 0) return std::vector<std::uint8_t>{};
   // Checked before allocating: a size beyond the file cannot be filled.
-  if (size > blocks_.file_length()) return std::unexpected(IoError::unexpected_eof());
+  if (size > blocks.file_length()) return std::unexpected(IoError::unexpected_eof());
   // A size within a large (or sparse) file may still be more than the process can hold:
   // that file fails, the caller goes on.
   std::vector<std::uint8_t> data;
@@ -269,7 +296,7 @@ DatDatabase::FileResult DatDatabase::read_chain_bytes(std::uint32_t offset, std:
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::from_errno(ENOMEM));
   }
-  if (auto r = blocks_.read_chain(offset, data, links); !r) return std::unexpected(std::move(r).error());
+  if (auto r = blocks.read_chain(offset, data, links); !r) return std::unexpected(std::move(r).error());
   return data;
 }
 
@@ -285,20 +312,21 @@ DatError budget_spent(std::uint32_t id, std::uint64_t needed, const WorkBudget& 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::uint32_t id) const {
   const DatFileEntry* entry = files_.find(id);
   if (entry == nullptr) return std::unexpected(dat_error::NotFound{id});
-  return get_entry(*entry);
+  return lookups_->get_entry(*entry);
 }
 
-DatDatabase::FileResult DatDatabase::get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window,
-                                               std::uint64_t window_offset) const {
+DatDatabase::FileResult DatDatabase::Lookups::get_entry(const DatFileEntry& entry,
+                                                        std::span<const std::uint8_t> window,
+                                                        std::uint64_t window_offset) const {
   // A size that the file cannot hold is a read error, as for read_file_data, and costs
   // nothing.
-  if (entry.size > blocks_.file_length()) return std::unexpected(IoError::unexpected_eof());
-  if (!budget_.take(entry.size)) return std::unexpected(budget_spent(entry.id, entry.size, budget_));
+  if (entry.size > blocks.file_length()) return std::unexpected(IoError::unexpected_eof());
+  if (!budget.take(entry.size)) return std::unexpected(budget_spent(entry.id, entry.size, budget));
   auto from_window = read_from_window(entry, window, window_offset);
-  FileResult data = from_window ? std::move(*from_window) : read_chain_bytes(entry.offset, entry.size, &budget_);
+  FileResult data = from_window ? std::move(*from_window) : read_chain_bytes(entry.offset, entry.size, &budget);
   if (!data || !entry.is_compressed()) return data;
   const std::uint64_t expanded = utils::lrs_output_limit(*data);
-  if (!budget_.take(expanded)) return std::unexpected(budget_spent(entry.id, expanded, budget_));
+  if (!budget.take(expanded)) return std::unexpected(budget_spent(entry.id, expanded, budget));
   try {
     return utils::decompress_lrs(*data);
   } catch (const std::bad_alloc&) {
@@ -348,9 +376,9 @@ Window plan_window(std::span<const DatFileEntry> entries, std::uint32_t block_si
 
 }  // namespace
 
-std::optional<DatDatabase::FileResult> DatDatabase::read_from_window(const DatFileEntry& entry,
-                                                                     std::span<const std::uint8_t> window,
-                                                                     std::uint64_t window_offset) const {
+std::optional<DatDatabase::FileResult> DatDatabase::Lookups::read_from_window(const DatFileEntry& entry,
+                                                                              std::span<const std::uint8_t> window,
+                                                                              std::uint64_t window_offset) const {
   if (window.empty() || entry.size == 0) return std::nullopt;
   std::vector<std::uint8_t> data;
   try {
@@ -358,11 +386,11 @@ std::optional<DatDatabase::FileResult> DatDatabase::read_from_window(const DatFi
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::from_errno(ENOMEM));
   }
-  const auto link_only = blocks_.read_chain_from(window, window_offset, entry.offset, data);
+  const auto link_only = blocks.read_chain_from(window, window_offset, entry.offset, data);
   if (!link_only) return std::nullopt;
   // The blocks without payload cost what they cost get_file. If the budget cannot take
   // them all, get_file's own walk takes them block by block and fails where it would.
-  if (*link_only != 0 && !budget_.take(4 * *link_only)) return std::nullopt;
+  if (*link_only != 0 && !budget.take(4 * *link_only)) return std::nullopt;
   return data;
 }
 
@@ -370,7 +398,8 @@ void DatDatabase::get_files(std::span<const DatFileEntry> entries,
                             const std::function<void(const DatFileEntry&, FileResult&&)>& each) const {
   std::vector<std::uint8_t> window;
   while (!entries.empty()) {
-    const Window plan = plan_window(entries, blocks_.block_size(), blocks_.file_length());
+    const BlockReader& blocks = lookups_->blocks;
+    const Window plan = plan_window(entries, blocks.block_size(), blocks.file_length());
     window.clear();
     // One file alone gains nothing from a window; a window that cannot be read leaves
     // every file to its own read, which reports its own error.
@@ -380,9 +409,11 @@ void DatDatabase::get_files(std::span<const DatFileEntry> entries,
       } catch (const std::bad_alloc&) {
         window.clear();
       }
-      if (!window.empty() && !blocks_.read_exact_at(plan.begin, window)) window.clear();
+      if (!window.empty() && !blocks.read_exact_at(plan.begin, window)) window.clear();
     }
-    for (const DatFileEntry& entry : entries.first(plan.files)) each(entry, get_entry(entry, window, plan.begin));
+    for (const DatFileEntry& entry : entries.first(plan.files)) {
+      each(entry, lookups_->get_entry(entry, window, plan.begin));
+    }
     entries = entries.subspan(plan.files);
   }
 }

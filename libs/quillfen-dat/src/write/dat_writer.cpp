@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "quillfen/dat/internal/dat_layout.hpp"
 #include "quillfen/dat/internal/dat_writer_layout.hpp"
 #include "quillfen/dat/write/lrs_compress.hpp"
 
@@ -75,7 +76,7 @@ std::size_t plan_subtree(std::vector<PlannedNode>& nodes, std::uint32_t first, s
 
 }  // namespace
 
-DatWriter::DatWriter(FileHandle file, DatWriterOptions options) : file_(std::move(file)), options_(options) {}
+DatWriter::DatWriter(detail::FileHandle file, DatWriterOptions options) : file_(std::move(file)), options_(options) {}
 
 std::expected<DatWriter, DatError> DatWriter::create(const std::filesystem::path& path, DatWriterOptions options) {
   if (options.block_size <= 4) {
@@ -86,7 +87,7 @@ std::expected<DatWriter, DatError> DatWriter::create(const std::filesystem::path
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(dat_error::PathError{path, IoError::from_errno(errno)});
-  DatWriter writer(FileHandle(fd), options);
+  DatWriter writer(detail::FileHandle(fd), options);
   // The first block starts after the header, on a block boundary.
   const std::uint64_t header_end = kHeaderOffset + kHeaderSize;
   writer.end_ = (header_end + options.block_size - 1) / options.block_size * options.block_size;

@@ -8,30 +8,17 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
 
-#include "quillfen/dat/block_reader.hpp"
 #include "quillfen/dat/error.hpp"
 #include "quillfen/dat/reader.hpp"
 #include "quillfen/dat/work_budget.hpp"
 
 namespace quillfen::dat {
-
-inline constexpr std::uint64_t kHeaderOffset = 0x140;
-inline constexpr std::size_t kHeaderSize = 80;
-inline constexpr std::size_t kNodeSize = 0x6B4;
-inline constexpr std::size_t kBranchSlots = 62;
-inline constexpr std::size_t kMaxNodeEntries = 61;
-inline constexpr std::size_t kEntrySize = 24;
-static_assert(kBranchSlots * 4 + 4 + kMaxNodeEntries * kEntrySize == kNodeSize);
-
-// Limits of the directory walk, which the format itself leaves open.
-// Real trees are a handful of levels deep (61 entries a node); 32 levels would hold more
-// entries than any 32-bit id space, and keep a hostile tree from exhausting the stack.
-inline constexpr std::size_t kMaxDirectoryDepth = 32;
 
 struct DatHeader {
   std::uint32_t magic = 0;
@@ -72,8 +59,8 @@ struct DatFileEntry {
   void pack(ByteWriter& writer) const;
   bool operator==(const DatFileEntry&) const = default;
 };
-static_assert(sizeof(DatFileEntry) == kEntrySize);
-// The directory walk copies entries straight out of a node's bytes.
+// A directory node stores entries as 24 bytes each, copied straight out of its bytes.
+static_assert(sizeof(DatFileEntry) == 24);
 static_assert(std::is_trivially_copyable_v<DatFileEntry> && std::is_standard_layout_v<DatFileEntry>);
 
 // The directory index (`files`): one entry per distinct id, held sorted by id in one
@@ -113,7 +100,7 @@ class DatDatabase {
   const DatHeader& header() const { return header_; }
   const FileIndex& files() const { return files_; }
   // The length of the file in bytes when it was opened.
-  std::uint64_t file_length() const { return blocks_.file_length(); }
+  std::uint64_t file_length() const;
 
   // The contents of file `id`, decompressed when its entry says so. The bytes it reads,
   // and then for a compressed file the bytes its stream declares, are taken from the
@@ -134,29 +121,22 @@ class DatDatabase {
   std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
                                                                     std::uint32_t size) const;
   // What this database's lookups may still cost, and whether one was refused.
-  const WorkBudget& work_budget() const { return budget_; }
+  const WorkBudget& work_budget() const;
   // Gives the budget its whole limit again, as a fresh open would; never while lookups run.
-  void restart_work_budget() { budget_.restart(); }
+  void restart_work_budget();
+
+  DatDatabase(DatDatabase&&) noexcept;
+  DatDatabase& operator=(DatDatabase&&) noexcept;
+  ~DatDatabase();
 
  private:
-  DatDatabase(BlockReader blocks, DatHeader header, std::uint64_t work_budget)
-      : blocks_(std::move(blocks)), header_(header), budget_(work_budget) {}
+  // The open file and the work budget its lookups draw on (database.cpp).
+  struct Lookups;
+  DatDatabase(std::unique_ptr<Lookups> lookups, DatHeader header);
 
-  std::expected<void, DatError> read_directory();
-  // read_file_data, its blocks without payload paid from `links` when given.
-  FileResult read_chain_bytes(std::uint32_t offset, std::uint32_t size, WorkBudget* links) const;
-  // get_file for an entry of the index, its chain taken from `window` (file bytes from
-  // `window_offset`) when it lies whole inside it.
-  FileResult get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window = {},
-                       std::uint64_t window_offset = 0) const;
-  // The entry's stored bytes from the window, or nothing when the window cannot give them.
-  std::optional<FileResult> read_from_window(const DatFileEntry& entry, std::span<const std::uint8_t> window,
-                                             std::uint64_t window_offset) const;
-
-  BlockReader blocks_;
+  std::unique_ptr<Lookups> lookups_;
   DatHeader header_;
   FileIndex files_;
-  mutable WorkBudget budget_;
 };
 
 }  // namespace quillfen::dat

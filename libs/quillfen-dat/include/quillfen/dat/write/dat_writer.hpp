@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "quillfen/dat/block_reader.hpp"
+#include "quillfen/dat/detail/file_handle.hpp"
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/error.hpp"
 
@@ -51,14 +51,14 @@ class DatWriter {
  private:
   friend struct DatWriterInternals;
 
-  DatWriter(FileHandle file, DatWriterOptions options);
+  DatWriter(detail::FileHandle file, DatWriterOptions options);
 
   // Appends `data` as one block chain; returns the offset of its first block.
   std::expected<std::uint32_t, DatError> write_chain(std::span<const std::uint8_t> data);
   std::expected<void, DatError> flush();
   std::expected<void, DatError> write_directory(std::vector<DatFileEntry>& sorted, std::uint32_t& root);
 
-  FileHandle file_;
+  detail::FileHandle file_;
   DatWriterOptions options_;
   std::uint64_t end_ = 0;             // file offset where the next block goes
   std::uint64_t flushed_to_ = 0;      // bytes of the file already written

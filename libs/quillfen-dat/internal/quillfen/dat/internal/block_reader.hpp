@@ -1,4 +1,5 @@
-// Positioned reads of a DAT file and of the block chains stored in it.
+// Positioned reads of a DAT file and of the block chains stored in it: how a database
+// reads, which its users never see. Tests and benchmarks reach it here; it is not installed.
 #pragma once
 
 #include "quillfen/common/config.hpp"
@@ -10,27 +11,11 @@
 #include <span>
 #include <utility>
 
+#include "quillfen/dat/detail/file_handle.hpp"
 #include "quillfen/dat/error.hpp"
 #include "quillfen/dat/work_budget.hpp"
 
 namespace quillfen::dat {
-
-// An open read-only file descriptor, closed on destruction.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
 
 class BlockReader {
  public:
@@ -68,7 +53,7 @@ class BlockReader {
                                                std::uint32_t offset, std::span<std::uint8_t> out) const;
 
  private:
-  BlockReader(FileHandle file, std::uint64_t length) : file_(std::move(file)), file_length_(length) {}
+  BlockReader(detail::FileHandle file, std::uint64_t length) : file_(std::move(file)), file_length_(length) {}
 
   struct Progress {
     std::uint32_t offset;  // the block to read next
@@ -87,7 +72,7 @@ class BlockReader {
   std::uint64_t max_distinct_blocks() const;
   static DatError too_many_blocks(std::uint32_t first, std::uint64_t max_blocks);
 
-  FileHandle file_;
+  detail::FileHandle file_;
   std::uint64_t file_length_ = 0;
   std::uint32_t block_size_ = 0;
 };
