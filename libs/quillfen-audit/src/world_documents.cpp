@@ -18,8 +18,6 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // Landblock keys (and surfaces) written apart at once: about 2.5 MB of text.
 constexpr std::size_t kKeysPerBatch = std::size_t{1} << 18;
 
-void write_counts(JsonWriter& json, const CategoryCounts& counts) { write_category_counts(json, counts); }
-
 // "0xA9B4" with its quotes, built by hand: a large world writes millions of them.
 std::array<char, 8> quoted_key(std::uint16_t key) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
@@ -83,7 +81,7 @@ void write_audit_header(JsonWriter& json, std::uint64_t format_version, const Wo
   json.key("failed");
   json.uint_value(summary.failed);
   json.key("category_counts");
-  write_counts(json, summary.category_counts);
+  write_category_counts(json, summary.category_counts);
 }
 
 bool write_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version,
@@ -104,7 +102,7 @@ bool write_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std
     json.key("failed");
     json.uint_value(row.failed);
     json.key("category_counts");
-    write_counts(json, row.category_counts);
+    write_category_counts(json, row.category_counts);
     json.key("dominant_category");
     if (row.dominant) {
       json.string_value(dat::surface_classify::display_name(*row.dominant));
