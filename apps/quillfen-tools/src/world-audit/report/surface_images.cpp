@@ -16,8 +16,9 @@ constexpr std::string_view kIdPrefix = "0x";
 constexpr std::string_view kExtension = ".png";
 constexpr std::size_t kIdDigits = 8;
 
-// The surfaces are browsed, not archived: a fast encoding costs a third of the time for
-// files a tenth larger (see docs/PERFORMANCE.md).
+// The surfaces are browsed, not archived: on the full-scale world the fast encoding adds
+// about 9 s of processor time where libspng's default adds 20 s, for files 8 % larger
+// (docs/PERFORMANCE.md).
 constexpr tool::PngEffort kImageEffort = tool::PngEffort::Fast;
 
 bool is_upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -41,12 +42,12 @@ std::optional<std::uint32_t> surface_image_id(std::string_view file_name) {
 }
 
 SurfaceImageWriter::SurfaceImageWriter(std::filesystem::path report_dir, tool::DatPaths dats, std::size_t surfaces)
-    : images_dir_(std::move(report_dir) / kImagesDir), dats_(std::move(dats)), failures_(surfaces) {}
+    : report_dir_(std::move(report_dir)), dats_(std::move(dats)), failures_(surfaces) {}
 
 void SurfaceImageWriter::write(std::size_t surface_index, const audit::SurfaceAudit& record,
                                const audit::SurfaceImage& surface) {
   if (surface_index >= failures_.size()) return;
-  const std::filesystem::path path = images_dir_.parent_path() / surface_image_path(record.id);
+  const std::filesystem::path path = report_dir_ / surface_image_path(record.id);
   const tool::SurfacePngInfo info{record.id, record.category, surface.surface_texture_id, surface.texture_id,
                                   surface.palette_id};
   auto written = tool::refuse_dat_as_output(dats_, path);

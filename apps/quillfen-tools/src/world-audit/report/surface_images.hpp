@@ -51,7 +51,7 @@ class SurfaceImageWriter {
   std::expected<void, RunError> result(const WorldAudit& world) const;
 
  private:
-  std::filesystem::path images_dir_;
+  std::filesystem::path report_dir_;
   tool::DatPaths dats_;
   std::vector<std::optional<RunError>> failures_;
 };
