@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The HTML report's figures on the full-scale sample world: the world audit with and
-# without --html (wall time, processor time and peak memory, medians of 5 runs), the
-# report folder's size, and the report opened in headless Chromium (first view of each
-# view, medians of 5 fresh browsers; the gallery scrolled from end to end).
+# The HTML report's figures on the full-scale sample world: the world audit without the
+# report, with --html and with --images (wall time, processor time and peak memory,
+# medians of 5 runs), the report folder's size with and without the images, and the
+# report opened in headless Chromium (first view of each view, medians of 5 fresh
+# browsers; the gallery scrolled from end to end).
 #   scripts/bench-report.sh [RESULTS_DIR]      (default bench-results/report-<date>)
 # The full-scale world is kept in $QUILLFEN_BENCH_DIR (default bench-data/), as by bench.sh.
 set -euo pipefail
@@ -43,12 +44,15 @@ time_audit() {
 echo "== the world audit on the full-scale world"
 time_audit plain
 time_audit html --html
+time_audit images --images
 report="$results/out-html/report"
 {
   echo "report folder: $(du -sb "$report" | cut -f1) bytes"
   echo "  atlases:        $(du -cb "$report"/thumbs/*.png | tail -1 | cut -f1) bytes in $(ls "$report"/thumbs | wc -l) files"
   echo "  report-uses.js: $(stat -c %s "$report/report-uses.js") bytes"
   echo "  report-data.js: $(stat -c %s "$report/report-data.js") bytes"
+  images="$results/out-images/report/images"
+  echo "with --images:  $(du -cb "$images"/*.png | tail -1 | cut -f1) bytes more in $(ls "$images" | wc -l) files"
 } | tee -a "$results/summary.txt"
 
 echo "== the report in headless Chromium"

@@ -8,7 +8,7 @@ source scripts/lib/quietly.sh
 QUILLFEN_WITH_BROWSER=1 scripts/bootstrap.sh
 quietly cmake --preset release -DQUILLFEN_BROWSER_TESTS=ON
 quietly cmake --build --preset release -j "$(nproc)" \
-  --target quillfen-world-audit quillfen-sample-world surface-classify-audit
+  --target quillfen-world-audit quillfen-sample-world surface-classify-audit browser-surface-pixels
 ctest --preset release -L browser
 cp build/release/tests/browser/report-screenshot.png docs/report-screenshot.png
 echo "Wrote docs/report-screenshot.png"

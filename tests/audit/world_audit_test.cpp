@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,13 +162,18 @@ TEST_F(WorldAuditTest, EachLandblockGetsWhatItsOwnDiscoveryAndDecodeGive) {
   EXPECT_EQ(failed, 1u);
 }
 
-TEST_F(WorldAuditTest, EveryDecodedImageIsHandedOverOnce) {
+TEST_F(WorldAuditTest, EveryDecodedImageIsHandedOverOnceWithItsAudit) {
   std::vector<std::atomic<int>> seen(kSurfaces + 1);
-  const WorldAudit world = audit(4, audit::kMaxDecodedPixels, [&](std::size_t index, const audit::SurfaceImage&) {
-    seen[index].fetch_add(1);
-  });
+  std::vector<std::optional<SurfaceAudit>> handed(kSurfaces + 1);  // one writer per index
+  const WorldAudit world = audit(4, audit::kMaxDecodedPixels,
+                                 [&](std::size_t index, const SurfaceAudit& record, const audit::SurfaceImage& surface) {
+                                   seen[index].fetch_add(1);
+                                   handed[index] = record;
+                                   EXPECT_EQ(record.width, surface.solid ? 1u : surface.image.width);
+                                 });
   for (std::size_t i = 0; i < world.surfaces.size(); ++i) {
     EXPECT_EQ(seen[i].load(), world.surfaces[i].audit ? 1 : 0) << i;
+    EXPECT_EQ(handed[i], world.surfaces[i].audit) << i;
   }
 }
 

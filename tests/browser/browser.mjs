@@ -14,7 +14,10 @@ const puppeteer = createRequire(path.join(npmDir, 'package.json'))('puppeteer-co
 
 export const VIEWPORT = { width: 1280, height: 800 };
 
-export async function launchBrowser() {
+// `readFiles` lets a page read back what it drew from the report's own files through a
+// canvas (Chromium treats each file: URL as an origin of its own): only for tests that
+// compare pixels. The report itself never reads pixels back.
+export async function launchBrowser({ readFiles = false } = {}) {
   // A fresh profile each run: no state from a previous run, and nothing left behind.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillfen-chromium-'));
   const browser = await puppeteer.launch({
@@ -32,6 +35,7 @@ export async function launchBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(readFiles ? ['--allow-file-access-from-files'] : []),
     ],
   });
   return {

@@ -1,8 +1,11 @@
 // The world report of the sample world, read in a real browser the way a person reads
-// it, and compared with the documents the same run wrote and with the single-landblock
-// tool's document for the town. Run by CTest (see CMakeLists.txt), which first writes:
-//   $QUILLFEN_BROWSER_WORK/audit/      quillfen-world-audit --html of the sample world
-//   $QUILLFEN_BROWSER_WORK/town.json   surface-classify-audit --landblock 0xA9B4
+// it, and compared with the documents the same run wrote, with the single-landblock
+// tool's document for the town and with the surfaces' decoded pixels. Run by CTest (see
+// CMakeLists.txt), which first writes (prepare.sh):
+//   $QUILLFEN_BROWSER_WORK/audit/         quillfen-world-audit --html --images of the sample world
+//   $QUILLFEN_BROWSER_WORK/audit-plain/   the same with --html alone
+//   $QUILLFEN_BROWSER_WORK/town.json      surface-classify-audit --landblock 0xA9B4
+//   $QUILLFEN_BROWSER_WORK/pixels/        each surface's decoded RGBA (surface_pixels.cpp)
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -20,6 +23,9 @@ const surfaces = readJson(path.join(audit, 'surfaces.json')).surfaces;
 const warnings = readJson(path.join(audit, 'warnings.json')).warnings;
 const town = readJson(path.join(work, 'town.json'));
 const pageUrl = pathToFileURL(path.join(audit, 'report', 'index.html')).href;
+const plainUrl = pathToFileURL(path.join(work, 'audit-plain', 'report', 'index.html')).href;
+const dataScript = fs.readFileSync(path.join(audit, 'report', 'report-data.js'), 'utf8');
+const report = JSON.parse(dataScript.slice('window.quillfenReport = '.length, -2));
 const screenshot = process.env.QUILLFEN_SCREENSHOT || path.join(work, 'report-screenshot.png');
 
 const TOWN = 'A9B4';
@@ -34,17 +40,18 @@ after(async () => { await chromium.close(); });
 
 // Every test ends with the page's record checked: no JavaScript error, nothing that
 // could not load, no request beyond file:.
-afterEach(async () => {
+async function closePage() {
   if (!current) return;
   const problems = current.problems();
   await current.page.close();
   current = null;
   assert.deepEqual(problems, []);
-});
+}
+afterEach(closePage);
 
-async function open(hash, view) {
-  current = await openPage(chromium.browser);
-  await current.page.goto(pageUrl + hash);
+async function open(hash, view, url = pageUrl, browser = chromium.browser) {
+  current = await openPage(browser);
+  await current.page.goto(url + hash);
   await waitForView(current.page, view);
   return current.page;
 }
@@ -140,11 +147,65 @@ test('the category filter, the id search and the sort select the right surfaces'
   }
 });
 
+// --- The map ----------------------------------------------------------------------------
+
+// A map canvas's view (its centre in cells and its zoom in pixels a cell) and where its
+// drawing lies on the page.
+async function mapState(page, selector = 'canvas.map') {
+  return page.$eval(selector, (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return {
+      x: Number(canvas.dataset.x), y: Number(canvas.dataset.y), z: Number(canvas.dataset.z),
+      left: box.left + canvas.clientLeft, top: box.top + canvas.clientTop,
+      width: canvas.clientWidth, height: canvas.clientHeight,
+    };
+  });
+}
+
+// Where a landblock's cell is on the page: column key >> 8, row 255 - (key & 0xFF).
+function cellRect(state, key) {
+  const left = state.left + state.width / 2 + ((key >> 8) - state.x) * state.z;
+  const top = state.top + state.height / 2 + (255 - (key & 0xff) - state.y) * state.z;
+  return { left, top, size: state.z, centre: { x: left + state.z / 2, y: top + state.z / 2 } };
+}
+
+const inside = (rect, state) => rect.left >= state.left - 0.5 && rect.top >= state.top - 0.5 &&
+  rect.left + rect.size <= state.left + state.width + 0.5 && rect.top + rect.size <= state.top + state.height + 0.5;
+
+// Waits until the canvas has drawn again after `action`.
+async function redrawn(page, action, selector = 'canvas.map') {
+  const before = await page.$eval(selector, (c) => Number(c.dataset.drawn || 0));
+  await action();
+  await page.waitForFunction((s, n) => Number(document.querySelector(s).dataset.drawn || 0) > n, {}, selector, before);
+}
+
+const close = (actual, expected, what, tolerance = 1e-6) =>
+  assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual}, expected ${expected}`);
+
+test('the first view shows the audited world fitted, the town at least 8 pixels wide', async () => {
+  const keys = world.landblocks.map((l) => parseInt(l.landblock, 16));
+  for (const [hash, view, selector] of [['', 'overview', 'canvas.map-small'], ['#map', 'map', 'canvas.map']]) {
+    const page = await open(hash, view);
+    const state = await mapState(page, selector);
+    const town = cellRect(state, parseInt(TOWN, 16));
+    assert.ok(town.size >= 8, `${view}: the town is ${town.size} pixels wide`);
+    assert.ok(inside(town, state), `${view}: the town is in sight`);
+    for (const key of keys) assert.ok(inside(cellRect(state, key), state), `${view}: 0x${key.toString(16)} is in sight`);
+    // Fitted: the audited landblocks fill most of the map's narrower side.
+    const columns = new Set(keys.map((k) => k >> 8)).size;
+    const rows = new Set(keys.map((k) => k & 0xff)).size;
+    assert.ok(Math.max(columns, rows) * state.z >= 0.6 * Math.min(state.width, state.height), `${view} is fitted`);
+
+    await page.mouse.move(town.centre.x, town.centre.y);
+    const told = view === 'map' ? '.map-info strong' : '.map-caption';
+    await page.waitForFunction((s, key) => document.querySelector(s).textContent.startsWith(key), {}, told, `0x${TOWN}`);
+    await closePage();
+  }
+});
+
 test('clicking the town on the map opens its view with the single tool\'s surfaces', async () => {
   const page = await open('#map', 'map');
-  const box = await (await page.$('img.map')).boundingBox();
-  const key = parseInt(TOWN, 16);
-  const at = { x: box.x + ((key >> 8) + 0.5) * (box.width / 256), y: box.y + (255 - (key & 0xff) + 0.5) * (box.height / 256) };
+  const at = cellRect(await mapState(page), parseInt(TOWN, 16)).centre;
   await page.mouse.move(at.x, at.y);
   const row = world.landblocks.find((l) => l.landblock === `0x${TOWN}`);
   const info = await page.$eval('.map-info', (aside) => ({
@@ -231,7 +292,7 @@ test('selecting a surface shows its statistics and the landblocks that use it', 
   assert.ok(surface.landblocks.length > 1);
   const page = await open(`#gallery&surface=${hexOf(surface.did)}`, 'gallery');
   await checkStatistics(page, surface);
-  assert.ok(await page.$('.detail .thumb'), 'a larger thumbnail');
+  assert.ok(await page.$('.detail img.surface-image'), 'the surface at full size');
   await page.waitForSelector('.detail .users .links');
   const users = await page.$$eval('.detail .users .links a', (all) => all.map((a) => a.textContent));
   assert.deepEqual(users, surface.landblocks);
@@ -286,7 +347,7 @@ test('the URL hash brings back the same view on reload', async () => {
   await page.reload();
   await waitForView(page, 'map');
   assert.equal(await page.$eval('[aria-pressed="true"]', (b) => b.textContent), 'Colour');
-  assert.match(await page.$eval('img.map', (i) => i.getAttribute('src')), /colour-map\.png$/);
+  assert.equal(await page.$eval('canvas.map', (c) => c.dataset.map), 'colour');
 });
 
 test('a key that is not one is refused, and an absent landblock says so', async () => {
@@ -300,8 +361,361 @@ test('a key that is not one is refused, and an absent landblock says so', async 
   assert.match(await page.$eval('#view p', (p) => p.textContent), /was not audited/);
 });
 
-test('the screenshot for the README: the town in the report', async () => {
-  const page = await open(`#landblock=${TOWN}`, 'landblock');
+test('the map zooms and pans by wheel, drag, pinch, buttons and keys', async () => {
+  const page = await open('#map', 'map');
+  const fitted = await mapState(page);
+  const town = parseInt(TOWN, 16);
+  const at = cellRect(fitted, town).centre;
+
+  // The wheel zooms about the pointer: the town stays under it. A notch of 100 is 1.41 times.
+  await page.mouse.move(at.x, at.y);
+  await redrawn(page, () => page.mouse.wheel({ deltaY: -200 }));
+  const wheeled = await mapState(page);
+  close(wheeled.z, fitted.z * 2, 'zoom after the wheel', 1e-9);
+  const still = cellRect(wheeled, town).centre;
+  close(still.x, at.x, 'the town under the pointer (x)', 0.01);
+  close(still.y, at.y, 'the town under the pointer (y)', 0.01);
+
+  // A drag pans by as much as the pointer moved, and is not a click.
+  await page.mouse.down();
+  for (let step = 1; step <= 4; ++step) await page.mouse.move(at.x + 30 * step, at.y + 15 * step);
+  await page.mouse.up();
+  await frames(page);
+  const dragged = await mapState(page);
+  close(dragged.x, wheeled.x - 120 / wheeled.z, 'centre after the drag (x)');
+  close(dragged.y, wheeled.y - 60 / wheeled.z, 'centre after the drag (y)');
+  assert.equal(dragged.z, wheeled.z);
+  assert.match(await page.evaluate(() => location.hash), /^#map&/, 'the drag opened nothing');
+
+  // Two fingers drawn apart zoom by the ratio of their distances, about their middle.
+  const middle = cellRect(dragged, town).centre;
+  await page.evaluate((m) => {
+    const canvas = document.querySelector('canvas.map');
+    const send = (type, id, x) => canvas.dispatchEvent(new PointerEvent(type, {
+      pointerId: id, pointerType: 'touch', isPrimary: id === 1, clientX: x, clientY: m.y, bubbles: true,
+    }));
+    send('pointerdown', 1, m.x - 40);
+    send('pointerdown', 2, m.x + 40);
+    send('pointermove', 1, m.x - 60);
+    send('pointermove', 2, m.x + 60);
+    send('pointerup', 1, m.x - 60);
+    send('pointerup', 2, m.x + 60);
+  }, middle);
+  await frames(page);
+  const pinched = await mapState(page);
+  close(pinched.z, dragged.z * 1.5, 'zoom after the pinch', 1e-9);
+  close(cellRect(pinched, town).centre.x, middle.x, 'the town between the fingers', 0.01);
+
+  // The keys, on the focused map: 0 fits, + and - zoom, the arrows pan a cell.
+  await page.focus('canvas.map');
+  await page.keyboard.press('0');
+  assert.deepEqual(await mapState(page), fitted);
+  await page.keyboard.press('+');
+  close((await mapState(page)).z, fitted.z * 1.5, 'zoom after +', 1e-9);
+  await page.keyboard.press('-');
+  close((await mapState(page)).z, fitted.z, 'zoom after -', 1e-9);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowDown');
+  const moved = await mapState(page);
+  assert.deepEqual([moved.x, moved.y], [fitted.x + 1, fitted.y + 1]);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowUp');
+  // The buttons do what their keys do.
+  await page.click('button[aria-label="Zoom in (+)"]');
+  close((await mapState(page)).z, fitted.z * 1.5, 'zoom after the + button', 1e-9);
+  await page.click('button[aria-label^="Fit"]');
+  assert.deepEqual(await mapState(page), fitted);
+
+  // The sample world's extent is centred on the town: Enter opens it.
+  await page.focus('canvas.map');
+  await page.keyboard.press('Enter');
+  await waitForView(page, 'landblock');
+  assert.equal(await page.evaluate(() => location.hash), `#landblock=${TOWN}`);
+});
+
+test('the map\'s view is kept in the URL and comes back on reload', async () => {
+  const page = await open('#map', 'map');
+  const fitted = await mapState(page);
+  const at = cellRect(fitted, parseInt(TOWN, 16)).centre;
+  await page.mouse.move(at.x, at.y);
+  await redrawn(page, () => page.mouse.wheel({ deltaY: -300 }));
+  await page.focus('canvas.map');
+  await page.keyboard.press('ArrowLeft');
+  const hash = await page.evaluate(() => location.hash);
+  const match = /^#map&x=([\d.]+)&y=([\d.]+)&z=([\d.]+)$/.exec(hash);
+  assert.ok(match, hash);
+  const kept = (await mapState(page));
+  const [x, y, z] = match.slice(1).map(Number);
+  close(x, kept.x, 'x in the URL', 0.005);
+  close(y, kept.y, 'y in the URL', 0.005);
+  close(z, kept.z, 'z in the URL', 0.005);
+
+  await page.reload();
+  await waitForView(page, 'map');
+  const restored = await mapState(page);
+  assert.deepEqual([restored.x, restored.y, restored.z], [x, y, z]);
+
+  // The colour map keeps the view.
+  await page.click('a[href^="#map=colour"]');
+  await waitForView(page, 'map');
+  assert.equal(await page.$eval('canvas.map', (c) => c.dataset.map), 'colour');
+  const colour = await mapState(page);
+  assert.deepEqual([colour.x, colour.y, colour.z], [x, y, z]);
+
+  // A click on the overview's map opens the Map view there.
+  await page.goto(`${pageUrl}#overview`);
+  await waitForView(page, 'overview');
+  const small = await mapState(page, 'canvas.map-small');
+  const corner = parseInt(world.landblocks[0].landblock, 16);
+  const target = cellRect(small, corner).centre;
+  await page.mouse.click(target.x, target.y);
+  await waitForView(page, 'map');
+  const opened = await mapState(page);
+  assert.deepEqual([opened.x, opened.y], [(corner >> 8) + 0.5, 255 - (corner & 0xff) + 0.5]);
+  assert.ok(opened.z >= 16);
+});
+
+// --- The gallery and a selected surface ------------------------------------------------
+
+// The gallery's columns: the left edges of the first row's cards, and the room left of
+// the first and right of the last.
+async function galleryColumns(page) {
+  await page.evaluate(() => { document.querySelector('.gallery-scroll').scrollTop = 0; });
+  await frames(page);
+  return page.evaluate(() => {
+    const scroller = document.querySelector('.gallery-scroll');
+    const box = scroller.getBoundingClientRect();
+    const cards = [...scroller.querySelectorAll('.card')].map((card) => card.getBoundingClientRect())
+      .filter((r) => Math.abs(r.top - (box.top + scroller.clientTop + 4)) < 1);
+    return {
+      width: scroller.clientWidth,
+      lefts: cards.map((r) => Math.round(r.left - box.left - scroller.clientLeft)),
+      right: Math.max(...cards.map((r) => r.right - box.left - scroller.clientLeft)),
+    };
+  });
+}
+
+test('the gallery lays as many columns as the width allows, at two window widths', async () => {
+  const page = await open('#gallery', 'gallery');
+  const counts = [];
+  for (const width of [1280, 1920]) {
+    await page.setViewport({ width, height: 800 });
+    const columns = await galleryColumns(page);
+    const fit = Math.floor(columns.width / 124);  // a card of 116 pixels and its margins
+    assert.equal(columns.lefts.length, fit, `${width}: ${columns.lefts.length} columns in ${columns.width} pixels`);
+    assert.equal(new Set(columns.lefts).size, fit);
+    // Spread over the width: the room either side is less than a card.
+    assert.ok(columns.lefts[0] < 124 && columns.width - columns.right < 124, `${width}: ${JSON.stringify(columns)}`);
+    counts.push(fit);
+    const { cards, mostElements } = await readGallery(page);
+    assert.equal(cards.length, surfaces.length, `${width}: every surface is shown`);
+    assert.ok(mostElements < surfaces.length, `${width}: only the rows in sight exist`);
+  }
+  assert.ok(counts[1] > counts[0], `more columns on the wider window (${counts})`);
+});
+
+// The image in the detail panel read back through a canvas, against the pixels the audit
+// library decodes. A canvas keeps colours premultiplied by alpha, so where a pixel is
+// partly transparent its colour comes back within the rounding that costs.
+async function checkFullSize(page, surface, where) {
+  const did = surface.did;
+  const expected = fs.readFileSync(path.join(work, 'pixels', `${did}.rgba`));
+  await page.waitForFunction(() => {
+    const image = document.querySelector('.detail img.surface-image');
+    return image && image.complete && image.naturalWidth > 0;
+  });
+  const shown = await page.$eval('.detail img.surface-image', (image) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < pixels.length; i += 8192) binary += String.fromCharCode(...pixels.subarray(i, i + 8192));
+    return {
+      width: image.naturalWidth, height: image.naturalHeight, shownWidth: image.getBoundingClientRect().width,
+      zoom: Number(image.dataset.zoom), rendering: getComputedStyle(image).imageRendering,
+      src: image.getAttribute('src'), link: document.querySelector('.detail .image-link').getAttribute('href'),
+      pixels: btoa(binary),
+    };
+  });
+  const label = `${did} in the ${where}`;
+  assert.deepEqual([shown.width, shown.height], [surface.width, surface.height], label);
+  assert.equal(shown.src, `images/${did}.png`, label);
+  assert.equal(shown.link, shown.src, label);
+  assert.equal(shown.rendering, 'pixelated', label);
+  assert.ok(shown.zoom >= 1, label);
+  close(shown.shownWidth, surface.width * shown.zoom, `${label}: shown at its zoom`, 0.01);
+  const got = Buffer.from(shown.pixels, 'base64');
+  assert.equal(got.length, expected.length, label);
+  let translucent = 0;
+  for (let i = 0; i < expected.length; i += 4) {
+    const alpha = expected[i + 3];
+    assert.equal(got[i + 3], alpha, `${label}: alpha of pixel ${i / 4}`);
+    if (alpha === 0) continue;
+    if (alpha < 255) ++translucent;
+    const tolerance = alpha === 255 ? 0 : Math.ceil(255 / alpha);
+    for (let c = 0; c < 3; ++c) {
+      assert.ok(Math.abs(got[i + c] - expected[i + c]) <= tolerance,
+        `${label}: pixel ${i / 4} channel ${c} is ${got[i + c]}, decoded ${expected[i + c]}`);
+    }
+  }
+  return { translucent };
+}
+
+test('with --images a selected surface is shown at full size, equal to its decoded pixels', async () => {
+  // A canvas may read back the report's own files only in a browser told to allow it.
+  const reader = await launchBrowser({ readFiles: true });
+  try {
+    // The largest surface of each texture format, and a solid colour.
+    const S = report.surfaces;
+    const picked = new Map();
+    for (let i = 0; i < S.id.length; ++i) {
+      if (S.category[i] < 0) continue;
+      const kind = S.solid[i] ? 'solid' : report.formats[S.format[i]];
+      const best = picked.get(kind);
+      if (best === undefined || S.width[i] * S.height[i] > S.width[best] * S.height[best]) picked.set(kind, i);
+    }
+    assert.ok(picked.size >= 8, `${picked.size} kinds of surface`);
+    const byDid = new Map(surfaces.map((s) => [s.did, s]));
+    const page = await open('#gallery', 'gallery', pageUrl, reader.browser);
+    let translucent = 0;
+    for (const index of picked.values()) {
+      const did = `0x${S.id[index].toString(16).toUpperCase().padStart(8, '0')}`;
+      await page.evaluate((hash) => { location.hash = hash; }, `#gallery&surface=${hexOf(did)}`);
+      await page.waitForSelector(`.detail h3[data-surface="${hexOf(did)}"]`);
+      translucent += (await checkFullSize(page, byDid.get(did), 'gallery')).translucent;
+    }
+    assert.ok(translucent > 0, 'partly transparent pixels were compared too');
+
+    // The zoom: the largest power of two that fits, then the buttons.
+    const large = surfaces.find((s) => s.width === 512);
+    await page.evaluate((hash) => { location.hash = hash; }, `#gallery&surface=${hexOf(large.did)}`);
+    await page.waitForSelector(`.detail h3[data-surface="${hexOf(large.did)}"]`);
+    const zoomed = () => page.$eval('.detail img.surface-image', (image) => image.getBoundingClientRect().width);
+    assert.equal(await zoomed(), 512, 'a surface wider than the panel opens at full size');
+    await page.click('.detail button[aria-label="Zoom in"]');
+    assert.equal(await zoomed(), 1024);
+    await page.click('.detail button[aria-label="Zoom out"]');
+    await page.click('.detail button[aria-label="Zoom out"]');
+    assert.equal(await zoomed(), 256);
+    const small = surfaces.find((s) => s.width === 16);
+    await page.evaluate((hash) => { location.hash = hash; }, `#gallery&surface=${hexOf(small.did)}`);
+    await page.waitForSelector(`.detail h3[data-surface="${hexOf(small.did)}"]`);
+    assert.ok(await zoomed() >= 16 * 8, 'a small surface opens enlarged');
+
+    // The landblock view shows a selected surface the same way.
+    const inTown = town.surfaces.find((s) => !s.solid && s.width >= 64);
+    await page.goto(`${pageUrl}#landblock=${TOWN}&surface=${hexOf(inTown.did)}`);
+    await waitForView(page, 'landblock');
+    await checkFullSize(page, byDid.get(inTown.did), 'landblock view');
+    assert.ok(await page.$(`.card.selected[data-surface="${hexOf(inTown.did)}"]`), 'its card is selected');
+
+    // The map's canvas, read back: the town's cell is drawn in its dominant category's colour.
+    await page.goto(`${pageUrl}#map`);
+    await waitForView(page, 'map');
+    const state = await mapState(page);
+    const centre = cellRect(state, parseInt(TOWN, 16)).centre;
+    const drawn = await page.$eval('canvas.map', (canvas, x, y) => {
+      const ratio = canvas.width / canvas.clientWidth;
+      return [...canvas.getContext('2d').getImageData(Math.floor(x * ratio), Math.floor(y * ratio), 1, 1).data];
+    }, centre.x - state.left, centre.y - state.top);
+    const dominant = world.landblocks.find((l) => l.landblock === `0x${TOWN}`).dominant_category;
+    const colour = report.categories.find((c) => c.name === dominant).colour;
+    assert.equal(`#${drawn.slice(0, 3).map((v) => v.toString(16).padStart(2, '0')).join('')}`, colour);
+    await closePage();
+  } finally {
+    if (current) {  // a failed check left its page open in the browser that goes now
+      await current.page.close().catch(() => {});
+      current = null;
+    }
+    await reader.close();
+  }
+});
+
+test('without --images a selected surface shows its thumbnail enlarged, without smoothing', async () => {
+  const surface = surfaces.find((s) => !s.solid);
+  const page = await open(`#gallery&surface=${hexOf(surface.did)}`, 'gallery', plainUrl);
+  await page.waitForSelector(`.detail h3[data-surface="${hexOf(surface.did)}"]`);
+  assert.equal(await page.$('.detail img.surface-image'), null);
+  const thumb = await page.$eval('.detail .thumb', (t) => ({
+    width: t.getBoundingClientRect().width - 2, rendering: getComputedStyle(t).imageRendering,
+  }));
+  assert.deepEqual(thumb, { width: report.thumbnails.edge * 6, rendering: 'pixelated' });
+  assert.match(await page.$eval('.detail', (d) => d.textContent), /--images/);
+});
+
+// --- The keyboard ----------------------------------------------------------------------
+
+// Tabs until `selector` has the focus, checking that every stop shows where it is (the
+// body has the focus only while it passes the end of the page).
+async function tabTo(page, selector) {
+  for (let step = 0; step < 60; ++step) {
+    await page.keyboard.press('Tab');
+    const stop = await page.evaluate((s) => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      return {
+        found: e.matches(s), what: e.outerHTML.slice(0, 80),
+        ring: e === document.body || (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2),
+      };
+    }, selector);
+    assert.ok(stop.ring, `the focus is visible on ${stop.what}`);
+    if (stop.found) return;
+  }
+  assert.fail(`Tab never reached ${selector}`);
+}
+
+test('every view can be reached and used with the keyboard alone, the focus always visible', async () => {
+  const page = await open('', 'overview');
+  // The gallery: Tab to it, then the arrows choose surfaces.
+  await tabTo(page, 'a[data-nav="gallery"]');
+  await page.keyboard.press('Enter');
+  await waitForView(page, 'gallery');
+  await tabTo(page, '.gallery-scroll');
+  const hashSurface = () => page.evaluate(() => /surface=([0-9A-F]{8})/.exec(location.hash)?.[1]);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForSelector(`.detail h3[data-surface="${hexOf(surfaces[0].did)}"]`);
+  assert.equal(await hashSurface(), hexOf(surfaces[0].did));
+  const perRow = (await galleryColumns(page)).lefts.length;
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await hashSurface(), hexOf(surfaces[perRow].did));
+  await page.keyboard.press('End');
+  assert.equal(await hashSurface(), hexOf(surfaces[surfaces.length - 1].did));
+  await page.waitForSelector(`.card.selected[data-surface="${hexOf(surfaces[surfaces.length - 1].did)}"]`);
+  // On to the panel: its zoom and its links.
+  await tabTo(page, '.detail button[aria-label="Zoom in"]');
+  const before = await page.$eval('.detail img.surface-image', (i) => i.dataset.zoom);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('.detail img.surface-image', (i) => i.dataset.zoom), String(Number(before) * 2));
+
+  // The map: from the navigation to the map, the arrows and Enter open a landblock.
+  await page.goto(`${pageUrl}#overview`);
+  await waitForView(page, 'overview');
+  await tabTo(page, 'a[data-nav="map"]');
+  await page.keyboard.press('Enter');
+  await waitForView(page, 'map');
+  await tabTo(page, 'canvas.map');
+  // North is the next key: the row counts down as the low byte counts up.
+  const north = (parseInt(TOWN, 16) + 1).toString(16).toUpperCase();
+  await page.keyboard.press('ArrowUp');
+  await page.waitForFunction((key) => document.querySelector('.map-info strong')?.textContent === key, {}, `0x${north}`);
+  await page.keyboard.press('Enter');
+  await waitForView(page, 'landblock');
+  assert.equal(await page.evaluate(() => location.hash), `#landblock=${north}`);
+  assert.equal(await page.evaluate(() => document.activeElement.tagName), 'H2', 'the focus starts at the new view');
+
+  // A landblock's cards: Tab to one, Enter shows it in the panel.
+  await tabTo(page, '.landblock-content .card');
+  const card = await page.evaluate(() => document.activeElement.dataset.surface);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`.landblock-detail h3[data-surface="${card}"]`);
+  assert.equal(await page.evaluate(() => location.hash), `#landblock=${north}&surface=${card}`);
+});
+
+test('the screenshot for the README: the town in the report, a surface at full size', async () => {
+  const page = await open(`#landblock=${TOWN}&surface=08000148`, 'landblock');
   await page.setViewport({ width: 1280, height: 900 });
   await page.waitForSelector('body[data-first-view="drawn"]');
   await frames(page);

@@ -27,7 +27,7 @@ DecodeOutcome decode_one(AuditedSurface& surface, std::size_t index, const dat::
   surface.audit = surface_audit(surface.id, *decoded, audit::measure_surface(*decoded));
   surface.texture_format = decoded->texture_format;
   surface.failure.clear();
-  if (on_image) on_image(index, *decoded);
+  if (on_image) on_image(index, *surface.audit, *decoded);
   return {decoded->solid ? 0 : std::uint64_t{decoded->image.width} * decoded->image.height, false};
 }
 

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
 #include "quillfen/audit/surface_decode.hpp"
+#include "world-audit/report/png_read.hpp"
 #include "world-audit/report/uses_decoder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -232,6 +234,124 @@ TEST_F(ReportRun, TheBytesDoNotDependOnTheThreadsOrOnAnEarlierRun) {
     ++compared;
   }
   EXPECT_GT(compared, 10u);
+}
+
+// --images: every decoded surface at full size beside the report, written as it decodes.
+class ImagesRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    images_ = new ProcessResult(audit_world(dir_->path() / "images", {"--images", "--jobs", "2"}));
+    html_ = new ProcessResult(audit_world(dir_->path() / "html", {"--html", "--jobs", "2"}));
+  }
+  static void TearDownTestSuite() {
+    delete images_;
+    delete html_;
+    delete dir_;
+  }
+  static fs::path out() { return dir_->path() / "images"; }
+
+  // Every file under `root`, relative to it.
+  static std::set<std::string> files_under(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).generic_string());
+    }
+    return names;
+  }
+
+  static TempDir* dir_;
+  static ProcessResult* images_;
+  static ProcessResult* html_;
+};
+
+TempDir* ImagesRun::dir_ = nullptr;
+ProcessResult* ImagesRun::images_ = nullptr;
+ProcessResult* ImagesRun::html_ = nullptr;
+
+TEST_F(ImagesRun, WritesEachDecodedSurfaceAsItDecodesAndSaysSo) {
+  ASSERT_EQ(images_->exit_status, 0) << images_->err;
+  const json surfaces = json::parse(text_of(out() / "surfaces.json"))["surfaces"];
+  EXPECT_NE(images_->err.find(fmt::format("report/index.html, report/images/ ({} PNGs)\n", surfaces.size())),
+            std::string::npos)
+      << images_->err;
+  std::set<std::string> expected;
+  for (const json& surface : surfaces) expected.insert(fmt::format("{}.png", surface["did"].get<std::string>()));
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out() / "report/images")) written.insert(entry.path().filename().string());
+  EXPECT_EQ(written, expected) << "one file per decoded surface, none for a failed one";
+
+  auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
+  ASSERT_TRUE(portal);
+  for (const json& surface : surfaces) {
+    const std::string did = surface["did"];
+    audit::PixelBudget budget;
+    const auto decoded =
+        audit::decode_surface(static_cast<std::uint32_t>(std::stoul(did, nullptr, 16)), *portal, budget);
+    ASSERT_TRUE(decoded) << did;
+    ReadPng png = read_png(out() / "report/images" / (did + ".png"));
+    EXPECT_EQ(png.width, decoded->image.width) << did;
+    EXPECT_EQ(png.height, decoded->image.height) << did;
+    EXPECT_TRUE(png.rgba == decoded->image.pixels) << did << ": the pixels as decoded";
+    EXPECT_EQ(png.text["Surface"], did);
+    EXPECT_EQ(png.text["Category"], surface["category"].get<std::string>());
+  }
+}
+
+TEST_F(ImagesRun, EveryOtherOutputIsTheSameAsWithoutIt) {
+  ASSERT_EQ(images_->exit_status, 0) << images_->err;
+  ASSERT_EQ(html_->exit_status, 0) << html_->err;
+  const fs::path html = dir_->path() / "html";
+  std::set<std::string> without_images;
+  for (const std::string& name : files_under(out())) {
+    if (!name.starts_with("report/images/")) without_images.insert(name);
+  }
+  EXPECT_EQ(without_images, files_under(html));
+  for (const std::string& name : files_under(html)) {
+    if (name == "report/report-data.js") continue;
+    EXPECT_EQ(read_file_bytes(out() / name), read_file_bytes(html / name)) << name;
+  }
+  // The data differs in one member, and in the output directory the DATs' paths do not name.
+  const json with = script_json(out() / "report/report-data.js", "quillfenReport");
+  json without = script_json(html / "report/report-data.js", "quillfenReport");
+  EXPECT_EQ(with["images"], "images");
+  EXPECT_EQ(without["images"], nullptr);
+  without["images"] = "images";
+  EXPECT_EQ(with, without);
+}
+
+TEST_F(ImagesRun, TheImagesDoNotDependOnTheThreadsAndAnEarlierRunsAreReplaced) {
+  ASSERT_EQ(images_->exit_status, 0) << images_->err;
+  TempDir other;
+  const std::vector<std::uint8_t> byte{1};
+  fs::create_directories(other / "report/images");
+  write_file_bytes(other / "report/images/0x08FFFFFF.png", byte);  // of another world
+  write_file_bytes(other / "report/images/notes.txt", byte);
+  const ProcessResult one_thread = audit_world(other.path(), {"--images", "--jobs", "1", "--quiet"});
+  ASSERT_EQ(one_thread.exit_status, 0) << one_thread.err;
+  std::set<std::string> images = files_under(out() / "report/images");
+  images.insert("notes.txt");
+  EXPECT_EQ(files_under(other / "report/images"), images);
+  for (const std::string& name : files_under(out() / "report/images")) {
+    EXPECT_EQ(read_file_bytes(other / "report/images" / name), read_file_bytes(out() / "report/images" / name)) << name;
+  }
+
+  // A report written again without --images shows no images and leaves none.
+  const ProcessResult plain = audit_world(other.path(), {"--html", "--quiet"});
+  ASSERT_EQ(plain.exit_status, 0) << plain.err;
+  EXPECT_EQ(files_under(other / "report/images"), std::set<std::string>{"notes.txt"});
+}
+
+TEST_F(ImagesRun, AnImageThatCannotBeWrittenFailsTheRunAfterTheDocuments) {
+  TempDir dir;
+  // Where a surface's image should go there is a folder: its file cannot take its place.
+  fs::create_directories(dir / "report/images/0x08000100.png/inside");
+  const ProcessResult run = audit_world(dir.path(), {"--images", "--quiet"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("Error: write " + (dir / "report/images/0x08000100.png").string()), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "world.json")) << "the documents are written all the same";
+  EXPECT_FALSE(fs::exists(dir / "report/index.html")) << "no report that would show a hole";
 }
 
 TEST(ReportOption, WithoutHtmlThereIsNoReport) {

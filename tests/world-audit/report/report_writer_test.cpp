@@ -52,7 +52,7 @@ struct Fixture {
     summary = summarize(world);
   }
 
-  ReportInputs inputs() { return {world, summary, paths, thumbnails, "0.0.1"}; }
+  ReportInputs inputs(bool images = false) { return {world, summary, paths, thumbnails, "0.0.1", images}; }
 };
 
 TEST(ReportWriter, WritesEveryPageFileAsItIsInTheSourceTree) {
@@ -128,6 +128,37 @@ TEST(ReportWriter, RemovesOnlyTheAtlasesAnEarlierLargerRunLeft) {
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir / "report/thumbs")) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{"atlas-000.png", "atlas-x.png", "atlas-002.png.bak", "notes.txt"}));
+}
+
+TEST(ReportWriter, NeverRemovesADatThatLooksLikeWhatAnEarlierRunLeft) {
+  TempDir dir;
+  const std::vector<std::uint8_t> dat_bytes{'D', 'A', 'T'};
+  for (const char* name : {"report/thumbs/atlas-007.png", "report/images/0x08FFFFFF.png"}) {
+    fs::create_directories((dir / name).parent_path());
+    testing::write_file_bytes(dir / name, dat_bytes);
+  }
+  Fixture fixture(1);
+  fixture.paths.portal_dat = dir / "report/thumbs/atlas-007.png";
+  fixture.paths.cell_dat = dir / "report/images/0x08FFFFFF.png";
+  ASSERT_TRUE(write_report(dir.path(), fixture.inputs()));
+  EXPECT_EQ(read_file_bytes(dir / "report/thumbs/atlas-007.png"), dat_bytes);
+  EXPECT_EQ(read_file_bytes(dir / "report/images/0x08FFFFFF.png"), dat_bytes);
+}
+
+TEST(ReportWriter, TheDataSaysWhetherTheSurfacesAreThereAtFullSize) {
+  TempDir dir;
+  Fixture fixture(1);
+  ASSERT_TRUE(write_report(dir.path(), fixture.inputs()));
+  EXPECT_NE(text_of(dir / "report/report-data.js").find("\"images\": null,"), std::string::npos);
+  fs::create_directories(dir / "report/images");
+  testing::write_file_bytes(dir / "report/images/0x08000000.png", std::vector<std::uint8_t>{1});
+  testing::write_file_bytes(dir / "report/images/0x08000009.png", std::vector<std::uint8_t>{1});
+  ASSERT_TRUE(write_report(dir.path(), fixture.inputs(true)));
+  EXPECT_NE(text_of(dir / "report/report-data.js").find("\"images\": \"images\","), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "report/images/0x08000000.png"));
+  EXPECT_FALSE(fs::exists(dir / "report/images/0x08000009.png")) << "not a surface of this world";
+  ASSERT_TRUE(write_report(dir.path(), fixture.inputs(false)));
+  EXPECT_FALSE(fs::exists(dir / "report/images")) << "a run without --images leaves none behind";
 }
 
 TEST(ReportWriter, NeverWritesOverADat) {

@@ -19,7 +19,7 @@ TEST(ThumbnailStore, KeepsEachSurfacesThumbnailWhenSampledFromManyThreads) {
   ThumbnailStore store(kSurfaces);
   const OnImage on_image = store.sampler();
   tbb::parallel_for(std::size_t{0}, kSurfaces, [&](std::size_t i) {
-    if (i % 7 != 3) on_image(i, uniform(static_cast<std::uint8_t>(i)));  // every seventh fails
+    if (i % 7 != 3) on_image(i, audit::SurfaceAudit{}, uniform(static_cast<std::uint8_t>(i)));  // every seventh fails
   });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < kSurfaces; ++i) {

@@ -49,6 +49,9 @@
       Promise.resolve(current.view.update(state)).catch((error) => failed(error.message));
       return;
     }
+    // Focus that was in the old view (a link or the map that led here) goes to the new
+    // view's heading, so the keyboard goes on from the top of what is shown.
+    const focusWasInView = current !== null && main.contains(document.activeElement);
     if (current && current.view.dispose) current.view.dispose();
     // Each view draws into an element of its own, so one still loading when the reader
     // moves on draws into nothing that is shown.
@@ -56,6 +59,13 @@
     main.replaceChildren(root);
     window.scrollTo(0, 0);
     current = { name: state.view, view: Q.views[state.view].create(root, state) };
+    Promise.resolve(current.view.ready).then(() => {
+      const heading = root.querySelector('h2');
+      if (focusWasInView && heading && root.isConnected && !main.contains(document.activeElement)) {
+        heading.tabIndex = -1;
+        heading.focus({ preventScroll: true });
+      }
+    }).catch(() => {});
     Promise.resolve(current.view.ready).then(() => markFirstView(root), (error) => {
       if (root.isConnected) failed(error.message);
       markFirstView(main);

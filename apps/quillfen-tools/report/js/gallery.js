@@ -1,12 +1,14 @@
 // The surface gallery: every decoded surface as a labelled thumbnail, filtered by
-// category, searched by id and sorted by id, luminance, saturation or hue. Only the rows
-// in sight (and two either side) exist as elements, so a world of twelve thousand
-// surfaces scrolls with a hundred or so. Selecting a surface shows its statistics, a
-// larger thumbnail and the landblocks that use it.
+// category, searched by id and sorted by id, luminance, saturation or hue. As many
+// columns as the width allows, spread over it; only the rows in sight (and two either
+// side) exist as elements, so a world of twelve thousand surfaces scrolls with a hundred
+// or so. Selecting a surface (a click, or the arrow keys in the focused gallery) shows it
+// in the side panel (surface_detail.js).
 'use strict';
 
 (function (Q) {
-  const CELL_WIDTH = 124;
+  const CELL_WIDTH = 124;   // the narrowest a column may be: a card and its margins
+  const CARD_WIDTH = 116;
   const CELL_HEIGHT = 150;
   const OVERSCAN_ROWS = 2;
   const SORTS = [
@@ -47,46 +49,6 @@
     return shown;
   }
 
-  function fact(name, label, ...value) {
-    return [Q.el('dt', {}, label), Q.el('dd', { 'data-fact': name }, ...value)];
-  }
-
-  function detail(surface, aside) {
-    const R = Q.report;
-    const S = R.surfaces;
-    const category = Q.category(S.category[surface]);
-    const users = Q.el('div', { class: 'users' }, Q.el('p', { class: 'hint' }, 'Loading the landblocks\u2026'));
-    const parts = [Q.el('h3', { 'data-surface': Q.hex(S.id[surface], 8) }, `Surface ${Q.surfaceText(S.id[surface])}`)];
-    if (category) {
-      const rgb = S.mean_rgb.slice(surface * 3, surface * 3 + 3);
-      const css = rgb.map((v) => Math.round(Math.min(1, Math.max(0, v || 0)) * 255)).join(',');
-      parts.push(
-        Q.thumb(surface, 4),
-        Q.el('dl', { class: 'facts' },
-          fact('category', 'Category', Q.el('span', { class: 'swatch', style: `background:${category.colour}` }), category.name),
-          fact('size', 'Size', `${S.width[surface]}\u00d7${S.height[surface]}`),
-          fact('format', 'Format', Q.formatOf(surface)),
-          fact('surface_type', 'Surface flags', '0x' + Q.hex(S.surface_type[surface], 8)),
-          fact('mean_rgb', 'Mean colour', Q.el('span', { class: 'swatch', style: `background:rgb(${css})` }),
-            rgb.map(Q.stat).join(', ')),
-          fact('std_dev', 'Std. deviation', S.std_dev.slice(surface * 3, surface * 3 + 3).map(Q.stat).join(', ')),
-          fact('luminance', 'Luminance', Q.stat(S.luminance[surface])),
-          fact('variance', 'Variance', Q.stat(S.variance[surface])),
-          fact('dominant_hue', 'Hue', Q.stat(S.dominant_hue[surface]) + '\u00b0'),
-          fact('saturation', 'Saturation', Q.stat(S.saturation[surface]))),
-        Q.el('p', { class: 'hint' }, `Thumbnail: the surface sampled to ${R.thumbnails.edge} pixels, shown 4\u00d7.`));
-    } else {
-      parts.push(Q.el('p', { class: 'error reason' }, Q.failureOf(surface)));
-    }
-    parts.push(users);
-    aside.replaceChildren(...parts);
-    return Q.loadUses().then(() => {
-      const rows = Q.usersOf(surface);
-      users.replaceChildren(Q.el('h4', {}, `Used by ${Q.count(rows.length)} landblock${rows.length === 1 ? '' : 's'}`),
-        Q.landblockLinks(rows));
-    });
-  }
-
   Q.views.gallery = {
     create(root, state) {
       const R = Q.report;
@@ -107,7 +69,9 @@
       });
       const countText = Q.el('span', { class: 'gallery-count', 'aria-live': 'polite' });
       const space = Q.el('div', { class: 'gallery-space' });
-      const scroller = Q.el('div', { class: 'gallery-scroll', tabindex: '0' }, space);
+      const scroller = Q.el('div', {
+        class: 'gallery-scroll', tabindex: '0', 'aria-label': 'Surfaces: the arrow keys, Page Up, Page Down, Home and End choose one',
+      }, space);
       const aside = Q.el('aside', { class: 'detail' }, Q.el('p', { class: 'hint' }, 'Select a surface.'));
 
       function columns() { return Math.max(1, Math.floor(scroller.clientWidth / CELL_WIDTH)); }
@@ -115,18 +79,21 @@
       function drawVisible() {
         pending = false;
         const perRow = columns();
+        const cellWidth = Math.max(CELL_WIDTH, scroller.clientWidth / perRow);
+        const inset = Math.floor((cellWidth - CARD_WIDTH) / 2) - 4;  // the card's own margin is 4
         const rows = Math.ceil(shown.length / perRow);
         space.style.height = `${rows * CELL_HEIGHT}px`;
         const first = Math.max(0, Math.floor(scroller.scrollTop / CELL_HEIGHT) - OVERSCAN_ROWS);
         const last = Math.min(rows - 1, Math.floor((scroller.scrollTop + scroller.clientHeight) / CELL_HEIGHT) + OVERSCAN_ROWS);
-        const key = `${first}:${last}:${perRow}`;
+        const key = `${first}:${last}:${perRow}:${cellWidth}`;
         if (drawn === key) return;
         drawn = key;
         const cards = [];
         for (let at = first * perRow; at < Math.min(shown.length, (last + 1) * perRow); ++at) {
           const surface = shown[at];
           const card = Q.surfaceCard(surface, false);
-          card.style.left = `${(at % perRow) * CELL_WIDTH}px`;
+          card.tabIndex = -1;  // the gallery takes the focus as a whole: the arrows choose
+          card.style.left = `${Math.round((at % perRow) * cellWidth) + inset}px`;
           card.style.top = `${Math.floor(at / perRow) * CELL_HEIGHT}px`;
           if (Q.hex(S.id[surface], 8) === settings.surface) card.classList.add('selected');
           cards.push(card);
@@ -164,7 +131,39 @@
           aside.replaceChildren(Q.el('p', { class: 'error' }, `No surface 0x${settings.surface} in this world.`));
           return Promise.resolve();
         }
-        return detail(surface, aside);
+        return Q.showSurfaceDetail(surface, aside);
+      }
+
+      // Selects the surface at position `at` of those shown, as a click on its card does.
+      function select(at) {
+        if (shown.length === 0) return;
+        const surface = shown[Math.min(shown.length - 1, Math.max(0, at))];
+        settings.surface = Q.hex(S.id[surface], 8);
+        saveHash();
+        drawn = null;
+        scrollToSelected();
+        drawVisible();
+        showDetail();
+      }
+
+      function selectedAt() {
+        const id = parseInt(settings.surface, 16);
+        return settings.surface ? shown.findIndex((surface) => S.id[surface] === id) : -1;
+      }
+
+      function onKey(event) {
+        if (event.altKey || event.ctrlKey || event.metaKey) return;
+        const perRow = columns();
+        const page = Math.max(1, Math.floor(scroller.clientHeight / CELL_HEIGHT)) * perRow;
+        const at = selectedAt();
+        const moves = {
+          ArrowLeft: -1, ArrowRight: 1, ArrowUp: -perRow, ArrowDown: perRow, PageUp: -page, PageDown: page,
+        };
+        if (event.key in moves) select(at < 0 ? 0 : at + moves[event.key]);
+        else if (event.key === 'Home') select(0);
+        else if (event.key === 'End') select(shown.length - 1);
+        else return;
+        event.preventDefault();
       }
 
       function filter() {
@@ -197,6 +196,7 @@
       sortSelect.addEventListener('change', () => { settings.sort = sortSelect.value; saveHash(); filter(); });
       searchInput.addEventListener('input', () => { settings.search = searchInput.value; saveHash(); filter(); });
       scroller.addEventListener('scroll', schedule);
+      scroller.addEventListener('keydown', onKey);
       space.addEventListener('click', (event) => {
         const card = event.target.closest('.card');
         if (!card) return;
@@ -207,8 +207,9 @@
         card.classList.add('selected');
         showDetail();
       });
-      const onResize = () => { drawn = null; schedule(); };
-      window.addEventListener('resize', onResize);
+      // The columns follow the gallery's width, whatever changes it.
+      const resizeObserver = new ResizeObserver(() => { drawn = null; schedule(); });
+      resizeObserver.observe(scroller);
 
       root.append(
         Q.el('h2', {}, 'Surfaces'),
@@ -228,7 +229,7 @@
           Q.setState(root, 'gallery', 'loading');
           return apply(next.params).then(() => Q.setState(root, 'gallery', 'ready'));
         },
-        dispose() { window.removeEventListener('resize', onResize); },
+        dispose() { resizeObserver.disconnect(); },
       };
     },
   };

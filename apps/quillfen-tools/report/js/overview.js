@@ -1,5 +1,6 @@
-// The overview: what was audited, the counts, and the world's category histogram as an
-// inline SVG bar chart in the map's colours.
+// The overview: what was audited, the counts, the world's category histogram as an
+// inline SVG bar chart in the map's colours, and the material map fitted to the audited
+// landblocks; a click on the map opens the Map view there.
 'use strict';
 
 (function (Q) {
@@ -41,6 +42,10 @@
   Q.views.overview = {
     create(main) {
       const R = Q.report;
+      const canvas = Q.el('canvas', { class: 'map-small', 'data-map': 'material', role: 'img',
+        'aria-label': 'Each landblock in the colour of its dominant category' });
+      const hint = 'Click to open the map there.';
+      const caption = Q.el('p', { class: 'hint map-caption' }, hint);
       main.append(
         Q.el('h2', {}, 'Overview'),
         Q.el('dl', { class: 'paths' },
@@ -58,11 +63,28 @@
             histogram(R.category_counts)),
           Q.el('section', {},
             Q.el('h3', {}, 'Material map'),
-            Q.el('a', { href: '#map', title: 'Open the map' },
-              Q.el('img', { class: 'map-small', src: R.map.material, width: 256, height: 256,
-                alt: 'Each landblock in the colour of its dominant category' })))));
-      Q.setState(main, 'overview', 'ready');
-      return {};
+            Q.el('a', { href: '#map', class: 'map-link', 'aria-label': 'Open the map' }, canvas),
+            caption)));
+      const mapView = new Q.MapView(canvas, Q.el('img', { src: R.map.material, alt: '' }), {
+        onPoint(key) {
+          const row = key === null ? -1 : Q.landblockRow(key);
+          const dominant = row < 0 ? null : Q.category(R.landblocks.dominant[row]);
+          caption.textContent = key === null ? hint
+            : `${Q.keyText(key)}: ${row < 0 ? 'not audited' : dominant ? dominant.name : 'nothing decoded'}`;
+        },
+        onOpen(key) {
+          const cell = key === null ? null : Q.keyCell(key);
+          location.hash = cell ? Q.makeHash('map', null, { x: cell.x + 0.5, y: cell.y + 0.5 }) : '#map';
+        },
+      });
+      // The canvas takes clicks itself (to open the map where it was clicked); the link
+      // around it is for the keyboard, and opens the map fitted.
+      canvas.addEventListener('click', (event) => event.preventDefault());
+      Q.setState(main, 'overview', 'loading');
+      const ready = mapView.imageReady
+        .then(() => new Promise((drawn) => requestAnimationFrame(() => drawn())))
+        .then(() => Q.setState(main, 'overview', 'ready'));
+      return { ready, dispose() { mapView.dispose(); } };
     },
   };
 })(window.Quillfen);

@@ -31,6 +31,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   std::string jobs = std::to_string(tool::default_jobs());
   bool per_landblock = false;
   bool html = false;
+  bool images = false;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -49,6 +50,9 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
                "Also write DIR/landblocks/XXXX.json, each the document surface-classify-audit writes");
   app.add_flag("--html", html,
                "Also write DIR/report/index.html: the world to explore in a browser, offline");
+  app.add_flag("--images", images,
+               "With the report, every decoded surface as a PNG in DIR/report/images, to see at full size "
+               "(implies --html)");
   app.add_flag("--list", list, "Print the landblocks the cell DAT holds and exit");
   app.add_flag("--quiet", quiet, "Print errors only");
   app.add_flag("--version", version, "Print the version and exit");
@@ -68,7 +72,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.cell_dat = cell;
   cli.out_dir = out_dir;
   cli.per_landblock = per_landblock;
-  cli.html = html;
+  cli.html = html || images;
+  cli.images = images;
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");

@@ -30,6 +30,7 @@
 #include "tool-support/write_output.hpp"
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
+#include "world-audit/report/surface_images.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
@@ -66,9 +67,12 @@ std::vector<std::uint16_t> keys_to_audit(const WorldCli& cli, const dat::DatData
 }
 
 // A directory whose outputs would land on one of the DATs is refused before anything is
-// written.
+// written. With --images the report's images/ folder is made first, as the surfaces'
+// PNGs are written while they decode.
 std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
-  if (auto made = tool::make_directory(cli.out_dir); !made) return made;
+  if (auto made = tool::make_directory(cli.images ? cli.out_dir / kReportDir / kImagesDir : cli.out_dir); !made) {
+    return made;
+  }
   for (const std::string_view name :
        {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap}) {
     if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
@@ -78,12 +82,13 @@ std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
 
 // The audit's phases on the console: a line as each begins and ends, and the live
 // progress line between them on a terminal. With --html it also keeps the thumbnail store
-// the report samples the decoded images into; a rerun starts it afresh.
+// the report samples the decoded images into, and with --images the writer of the
+// surfaces' PNGs; a rerun starts both afresh.
 class ConsoleObserver final : public audit::WorldAuditObserver {
  public:
-  ConsoleObserver(tool::Console& console, bool html)
+  ConsoleObserver(tool::Console& console, const WorldCli& cli)
       : console_(console),
-        html_(html),
+        cli_(cli),
         draw_progress_(!console.quiet() && ::isatty(::fileno(console.stream())) == 1),
         started_(std::chrono::steady_clock::now()) {}
 
@@ -94,7 +99,8 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   void discovery_finished(std::size_t surfaces) override {
     progress_.reset();
     console_.line("  found {} unique surface DIDs", surfaces);
-    thumbnails_ = std::make_unique<ThumbnailStore>(html_ ? surfaces : 0);
+    thumbnails_ = std::make_unique<ThumbnailStore>(cli_.html ? surfaces : 0);
+    if (cli_.images) images_ = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
     console_.line("Decoding {} surfaces...", surfaces);
@@ -105,21 +111,26 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     console_.line("  {}: auditing again on one thread, so that what it refuses does not depend on timing", reason);
   }
 
-  // The hook that samples each decoded image into the current store.
-  audit::OnImage sampler() {
-    return [this](std::size_t surface_index, const audit::SurfaceImage& surface) {
+  // The hook that samples each decoded image into the current store and writes it out.
+  audit::OnImage report_hook() {
+    return [this](std::size_t surface_index, const audit::SurfaceAudit& record, const audit::SurfaceImage& surface) {
       thumbnails_->sample(surface_index, surface);
+      if (images_) images_->write(surface_index, record, surface);
     };
   }
   ThumbnailStore& thumbnails() { return *thumbnails_; }
+  std::expected<void, RunError> images_written(const WorldAudit& world) const {
+    return images_ ? images_->result(world) : std::expected<void, RunError>{};
+  }
 
  private:
   tool::Console& console_;
-  bool html_;
+  const WorldCli& cli_;
   bool draw_progress_;
   std::chrono::steady_clock::time_point started_;
   std::optional<ProgressLine> progress_;
   std::unique_ptr<ThumbnailStore> thumbnails_ = std::make_unique<ThumbnailStore>(0);
+  std::unique_ptr<SurfaceImageWriter> images_;
 };
 
 // The library's errors say which limit was reached; the way out is an option of ours.
@@ -136,7 +147,8 @@ void print_summary(tool::Console& console, const WorldCli& cli, const WorldSumma
   for (const std::string& line : tool::histogram_lines(summary.category_counts)) console.line("{}", line);
   const std::string per_landblock =
       cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
-  const std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
+  std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
+  if (cli.images) report += fmt::format(", {}/{}/ ({} PNGs)", kReportDir, kImagesDir, summary.decoded);
   console.line("Wrote {}: {}, {}, {}, {}, {}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
                audit::kWarningsDoc, kMaterialMap, kColourMap, per_landblock, report);
 }
@@ -151,10 +163,10 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   if (auto prepared = prepare_out_dir(cli); !prepared) return prepared;
 
   const std::vector<std::uint16_t> keys = keys_to_audit(cli, dats->cell);
-  ConsoleObserver observer(console, cli.html);
+  ConsoleObserver observer(console, cli);
   audit::WorldAuditOptions options;
-  // The report's thumbnails are sampled as the surfaces decode: no image is kept for it.
-  if (cli.html) options.on_image = observer.sampler();
+  // The report's thumbnails and images are made as the surfaces decode: no image is kept.
+  if (cli.html) options.on_image = observer.report_hook();
   auto audited = audit::audit_world(dats->portal, dats->cell, keys, options, executor, &observer);
   if (!audited) return std::unexpected(audit_error(audited.error()));
   const WorldAudit& world = *audited;
@@ -169,17 +181,20 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
+  // A report whose images could not all be written is not written: it would show holes.
+  const std::expected<void, RunError> images = observer.images_written(world);
   std::expected<void, RunError> outputs;
   std::expected<void, RunError> report;
-  const ReportInputs report_inputs{world, summary, paths, observer.thumbnails(), tool::project_version()};
+  const ReportInputs report_inputs{world, summary, paths, observer.thumbnails(), tool::project_version(), cli.images};
   tbb::parallel_invoke([&] { outputs = write_world_outputs(cli.out_dir, world, summary, paths, executor); },
                        [&] {
-                         if (cli.html) report = write_report(cli.out_dir, report_inputs);
+                         if (cli.html && images) report = write_report(cli.out_dir, report_inputs);
                        });
   if (!outputs) return outputs;
   if (cli.per_landblock) {
     if (auto written = write_landblock_docs(cli.out_dir, world, paths); !written) return written;
   }
+  if (!images) return images;
   if (!report) return report;
   print_summary(console, cli, summary);
   return {};

@@ -10,6 +10,7 @@
 
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/audit/json_writer.hpp"
+#include "world-audit/report/surface_images.hpp"
 #include "world-audit/report/thumbnail.hpp"
 #include "world-audit/report/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
@@ -212,7 +213,7 @@ void append_uses(std::string& out, const WorldAudit& world) {
 }
 
 std::string report_data_script(const WorldAudit& world, const WorldSummary& summary, const AuditedPaths& paths,
-                               std::string_view version) {
+                               std::string_view version, bool images) {
   const std::vector<SurfaceCategory> categories = report_categories();
   std::map<SurfaceCategory, std::int64_t> category_index;
   for (std::size_t i = 0; i < categories.size(); ++i) {
@@ -239,6 +240,12 @@ std::string report_data_script(const WorldAudit& world, const WorldSummary& summ
   }
   json.end_array();
   write_layout(json, world);
+  json.key("images");
+  if (images) {
+    json.string_value(kImagesDir);
+  } else {
+    json.null_value();
+  }
   json.key("formats");
   json.begin_inline_array();
   for (const std::string& name : formats) json.string_value(name);

@@ -45,9 +45,11 @@ void append_uses(std::string& out, const WorldAudit& world);
 // ";\n". Its members: what was audited and the counts (as world.json states them), the
 // categories with their map colours, the map and thumbnail layout, the surfaces and the
 // landblocks as columns (one array per member, one element per surface or landblock),
-// and the failures with their reasons.
+// and the failures with their reasons. "images" is the folder of the full-size surfaces
+// when the report has them (`images`, from --images; see surface_images.hpp for the file
+// names), null otherwise.
 std::string report_data_script(const WorldAudit& world, const WorldSummary& summary, const AuditedPaths& paths,
-                               std::string_view version);
+                               std::string_view version, bool images = false);
 
 // The text of report-uses.js: "window.quillfenUses = \"...\";\n" with append_uses.
 std::string report_uses_script(const WorldAudit& world);

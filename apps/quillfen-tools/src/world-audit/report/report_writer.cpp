@@ -18,6 +18,8 @@
 #include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_data.hpp"
+#include "world-audit/report/stale_files.hpp"
+#include "world-audit/report/surface_images.hpp"
 #include "world-audit/report/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
@@ -50,19 +52,6 @@ std::optional<std::size_t> atlas_number(const std::string& name) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return number;
-}
-
-// Atlases beyond `count`, from an earlier run of a larger world. Anything else in the
-// folder is left alone; a failure to remove one only leaves an unused file.
-void remove_stale_atlases(const std::filesystem::path& thumbs_dir, std::size_t count) {
-  std::error_code error;
-  std::vector<std::filesystem::path> stale;
-  for (auto it = std::filesystem::directory_iterator(thumbs_dir, error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const auto number = atlas_number(it->path().filename().string());
-    if (number && *number >= count) stale.push_back(it->path());
-  }
-  for (const auto& path : stale) std::filesystem::remove(path, error);
 }
 
 }  // namespace
@@ -122,12 +111,22 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
       !written) {
     return written;
   }
-  remove_stale_atlases(thumbs_dir, atlases);
+  // Atlases beyond this run's count, from an earlier run of a larger world.
+  const tool::DatPaths dats{inputs.paths.portal_dat, inputs.paths.cell_dat};
+  remove_stale_files(
+      thumbs_dir,
+      [atlases](const std::string& name) {
+        const auto number = atlas_number(name);
+        return number && *number >= atlases;
+      },
+      dats);
+  remove_stale_images(dir, inputs.world, inputs.images, dats);
 
   const std::array<tool::Job, 2> data_jobs{
       [&] {
         return tool::write_output(data_path,
-                                  report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version));
+                                  report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version,
+                                                     inputs.images));
       },
       [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
   };

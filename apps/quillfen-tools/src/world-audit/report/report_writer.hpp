@@ -24,11 +24,13 @@ struct ReportInputs {
   const AuditedPaths& paths;  // also the DATs, which no report file may land on
   ThumbnailStore& thumbnails;  // each released once its atlas is written
   std::string_view version;
+  bool images;  // the surfaces' PNGs are in images/ (--images): the page shows them
 };
 
 // Writes the report under out_dir/report, each file whole or not at all. The page's
 // files come first and the data scripts last, so the data never names an atlas that is
-// not there yet; atlases a larger earlier run left behind are removed. The thumbnails are
+// not there yet; atlases a larger earlier run left behind are removed, and so are images
+// of surfaces this run did not write (all of them without --images). The thumbnails are
 // released atlas by atlas, so that they are gone before the data scripts are built.
 std::expected<void, tool::RunError> write_report(const std::filesystem::path& out_dir, const ReportInputs& inputs);
 

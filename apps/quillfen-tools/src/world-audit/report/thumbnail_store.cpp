@@ -10,7 +10,9 @@ void ThumbnailStore::sample(std::size_t surface_index, const audit::SurfaceImage
 }
 
 OnImage ThumbnailStore::sampler() {
-  return [this](std::size_t surface_index, const audit::SurfaceImage& surface) { sample(surface_index, surface); };
+  return [this](std::size_t surface_index, const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
+    sample(surface_index, surface);
+  };
 }
 
 const Thumbnail* ThumbnailStore::find(std::size_t surface_index) const {

@@ -64,9 +64,11 @@ class WorldAuditObserver {
   virtual void rerun_on_one_thread(std::string_view /*reason*/) {}
 };
 
-// Called for each surface that decodes, on the worker that decoded it, before its image
-// is released: the one chance to sample it. Calls for different surfaces may overlap.
-using OnImage = std::function<void(std::size_t surface_index, const audit::SurfaceImage& surface)>;
+// Called for each surface that decodes, on the worker that decoded it, with its audit
+// record and before its image is released: the one chance to sample or save it. Calls for
+// different surfaces may overlap; a surface is never passed on two threads at once.
+using OnImage = std::function<void(std::size_t surface_index, const SurfaceAudit& audit,
+                                   const audit::SurfaceImage& surface)>;
 
 // The pixel budget of a world run: the single-landblock budget, or more for a large portal
 // DAT, so that real worlds never reach it while a forged one stays bounded by its size.
