@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillfen/audit/json_writer.hpp"
+#include "landblock_keys_json.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -20,21 +21,9 @@ constexpr std::size_t kKeysPerBatch = std::size_t{1} << 18;
 
 void write_counts(JsonWriter& json, const CategoryCounts& counts) { write_category_counts(json, counts); }
 
-// "0xA9B4" with its quotes, built by hand: a large world writes millions of them.
-std::array<char, 8> quoted_key(std::uint16_t key) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  return {'"', '0', 'x', kHex[key >> 12], kHex[(key >> 8) & 0xF], kHex[(key >> 4) & 0xF], kHex[key & 0xF], '"'};
-}
-
 // A surface's users on one line: a common surface has thousands of them.
 void write_landblock_list(JsonWriter& json, const std::vector<std::uint16_t>& keys) {
-  json.key("landblocks");
-  json.begin_inline_array();
-  for (const std::uint16_t key : keys) {
-    const auto text = quoted_key(key);
-    json.raw_value(std::string_view(text.data(), text.size()));
-  }
-  json.end_array();
+  write_landblock_keys(json, "landblocks", keys);
 }
 
 // Hands what `json` holds to the sink once it has grown to a piece.

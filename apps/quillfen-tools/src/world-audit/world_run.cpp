@@ -6,9 +6,7 @@
 
 #include <unistd.h>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/task_arena.h>
 
 #include <cerrno>
 #include <chrono>
@@ -187,12 +185,8 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
 
 int run_world_tool(const WorldCli& cli, std::FILE* out, std::FILE* err) {
   tool::Console console(err, cli.quiet);
-  // The arena bounds the threads that run the work; the global control keeps oneTBB from
-  // starting more workers than that behind it.
-  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, cli.jobs);
-  tbb::task_arena arena(static_cast<int>(cli.jobs));
   std::expected<void, RunError> result;
-  arena.execute([&] { result = run_world_audit(cli, console, out); });
+  tool::run_with_threads(cli.jobs, [&] { result = run_world_audit(cli, console, out); });
   if (result) return tool::kExitSuccess;
   console.error(tool::format_error_report(result.error()));
   return tool::kExitRunError;
