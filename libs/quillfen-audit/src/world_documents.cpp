@@ -179,8 +179,29 @@ bool write_warnings_doc(const WorldAudit& world, const TextSink& sink) {
     if (!flush_if_full(json, sink)) return false;
   }
   json.end_array();
+  json.key("total_skipped");
+  json.uint_value(world.skipped.size());
+  json.key("skipped");
+  json.begin_array();
+  for (const SkippedRecord& record : world.skipped) {
+    write_skipped_record(json, record);
+    if (!flush_if_full(json, sink)) return false;
+  }
+  json.end_array();
   json.end_object();
   return finish(json, sink);
+}
+
+void write_skipped_record(JsonWriter& json, const SkippedRecord& record) {
+  json.begin_object();
+  json.key("id");
+  json.string_value(id_text(record.id));
+  json.key("type");
+  json.string_value(dat::record_type_name(record.dat, record.id));
+  json.key("reason");
+  json.string_value(record.reason);
+  write_landblock_list(json, record.landblocks);
+  json.end_object();
 }
 
 std::string serialize_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version) {

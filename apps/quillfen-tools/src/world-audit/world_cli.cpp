@@ -31,6 +31,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   std::string jobs = std::to_string(tool::default_jobs());
   bool per_landblock = false;
   bool html = false;
+  bool check = false;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -49,6 +50,9 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
                "Also write DIR/landblocks/XXXX.json, each the document surface-classify-audit writes");
   app.add_flag("--html", html,
                "Also write DIR/report/index.html: the world to explore in a browser, offline");
+  app.add_flag("--check", check,
+               "Also check every record of both DATs, every reference and what the landblocks reach: "
+               "DIR/check.json, as quillfen check writes it");
   app.add_flag("--list", list, "Print the landblocks the cell DAT holds and exit");
   app.add_flag("--quiet", quiet, "Print errors only");
   app.add_flag("--version", version, "Print the version and exit");
@@ -69,6 +73,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.out_dir = out_dir;
   cli.per_landblock = per_landblock;
   cli.html = html;
+  cli.check = check;
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");

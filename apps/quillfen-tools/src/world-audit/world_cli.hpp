@@ -23,6 +23,7 @@ struct WorldCli {
   std::uint32_t jobs = 1;
   bool per_landblock = false;
   bool html = false;  // also write DIR/report, the report to open in a browser
+  bool check = false;  // also check every record and write DIR/check.json
   bool list = false;
   bool quiet = false;
 };

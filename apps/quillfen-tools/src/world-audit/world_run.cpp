@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "quillfen/audit/check_document.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_documents.hpp"
@@ -28,7 +29,9 @@
 #include "tool-support/write_output.hpp"
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
+#include "world-audit/report/report_world.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
+#include "world-audit/world_check.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -68,7 +71,8 @@ std::vector<std::uint16_t> keys_to_audit(const WorldCli& cli, const dat::DatData
 std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
   if (auto made = tool::make_directory(cli.out_dir); !made) return made;
   for (const std::string_view name :
-       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap}) {
+       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc}) {
+    if (name == audit::kCheckDoc && !cli.check) continue;
     if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
   }
   return {};
@@ -135,8 +139,9 @@ void print_summary(tool::Console& console, const WorldCli& cli, const WorldSumma
   const std::string per_landblock =
       cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
   const std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
-  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
-               audit::kWarningsDoc, kMaterialMap, kColourMap, per_landblock, report);
+  const std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
+               audit::kWarningsDoc, kMaterialMap, kColourMap, check, per_landblock, report);
 }
 
 }  // namespace
@@ -162,19 +167,47 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     console.line("  warn: {} surfaces failed to decode (reasons in {})", summary.failed, audit::kWarningsDoc);
   }
   if (world.budget_refusal) console.line("  warn: {}; the files it refused were skipped", *world.budget_refusal);
+  if (!world.skipped.empty()) {
+    console.line("  warn: {} records could not be read and were skipped (listed in {})", world.skipped.size(),
+                 audit::kWarningsDoc);
+  }
+
+  std::optional<WorldCheck> check;
+  if (cli.check) {
+    auto checked = check_beside_audit(dats->portal, dats->cell, keys, cli.html, executor, console);
+    if (!checked) return std::unexpected(checked.error());
+    check = std::move(*checked);
+  }
 
   console.line("Writing outputs to {}...", cli.out_dir.native());
   const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
+  // The report shows the unreached surfaces the check decoded beside the audit's own.
+  std::optional<ReportWorld> shown;
+  if (cli.html && check) {
+    shown.emplace(world, observer.thumbnails(), check->unreached, *check->thumbnails);
+  } else if (cli.html) {
+    shown.emplace(world, observer.thumbnails());
+  }
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
   std::expected<void, RunError> outputs;
   std::expected<void, RunError> report;
-  const ReportInputs report_inputs{world, summary, paths, observer.thumbnails(), tool::project_version()};
   tbb::parallel_invoke([&] { outputs = write_world_outputs(cli.out_dir, world, summary, paths, executor); },
                        [&] {
-                         if (cli.html) report = write_report(cli.out_dir, report_inputs);
+                         if (!shown) return;
+                         const ReportInputs inputs{shown->world(), summary,   paths, shown->thumbnails(),
+                                                   tool::project_version(), check ? &check->report : nullptr,
+                                                   shown->unreached()};
+                         report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;
+  if (check) {
+    const audit::ToolName tool{"quillfen-world-audit", tool::project_version()};
+    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const tool::PieceSink& sink) {
+      return audit::write_check_doc(check->report, paths, tool, sink);
+    });
+    if (!written) return written;
+  }
   if (cli.per_landblock) {
     if (auto written = write_landblock_docs(cli.out_dir, world, paths); !written) return written;
   }

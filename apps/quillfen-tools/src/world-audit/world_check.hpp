@@ -1,0 +1,35 @@
+// The check beside a world audit (--check): the audit library's check_world on the same
+// DATs and landblocks as the audit, and, for the report, the surfaces it finds that no
+// landblock reaches, decoded as the audit decodes its own.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+
+#include "quillfen/audit/check.hpp"
+#include "quillfen/audit/executor.hpp"
+#include "quillfen/dat/database.hpp"
+#include "tool-support/console_lines.hpp"
+#include "world-audit/audit_names.hpp"
+#include "world-audit/report/thumbnail_store.hpp"
+
+namespace quillfen::world {
+
+struct WorldCheck {
+  audit::CheckReport report;
+  // The Surfaces the check found unreached, each decoded or with its failure; empty
+  // unless they were asked for.
+  WorldAudit unreached;
+  std::unique_ptr<ThumbnailStore> thumbnails = std::make_unique<ThumbnailStore>(0);
+};
+
+// Runs the check with both DATs' work budgets restarted, so that it reads what it would
+// read on its own, whatever the audit before it spent; with `decode_unreached`, the
+// unreached surfaces are decoded and sampled too.
+std::expected<WorldCheck, RunError> check_beside_audit(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                       std::span<const std::uint16_t> keys, bool decode_unreached,
+                                                       audit::Executor& executor, tool::Console& console);
+
+}  // namespace quillfen::world
