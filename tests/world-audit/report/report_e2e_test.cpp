@@ -7,12 +7,16 @@
 #include <spng.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "quillfen/audit/check_document.hpp"
 #include "quillfen/dat/database.hpp"
+#include "tool-support/version.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "world-audit/report/uses_decoder.hpp"
 #include "support/process.hpp"
@@ -181,15 +185,14 @@ TEST_F(ReportRun, TheUsesGiveEachSurfaceTheLandblocksTheDocumentsList) {
   EXPECT_EQ(users, documented);
 }
 
-TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
-  ASSERT_EQ(result_->exit_status, 0) << result_->err;
-  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+// Every thumbnail of the report in `out` is its surface decoded and sampled.
+void expect_each_atlas_cell_holds_its_surface(const fs::path& out) {
+  const json data = script_json(out / "report/report-data.js", "quillfenReport");
   auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
   ASSERT_TRUE(portal);
   const auto atlases = data["thumbnails"]["atlases"].get<std::vector<std::string>>();
-  ASSERT_EQ(atlases.size(), world::atlas_count(data["decoded"].get<std::size_t>()));
   std::vector<Atlas> images;
-  for (const std::string& name : atlases) images.push_back(decode_png(out() / "report" / name));
+  for (const std::string& name : atlases) images.push_back(decode_png(out / "report" / name));
 
   const json& s = data["surfaces"];
   std::size_t checked = 0;
@@ -200,6 +203,7 @@ TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
     ASSERT_TRUE(surface);
     const world::Thumbnail expected = world::sample_thumbnail(surface->image);
     const world::AtlasPlace at = world::atlas_place(s["thumbnail"][i].get<std::size_t>());
+    ASSERT_LT(at.atlas, images.size());
     const Atlas& atlas = images[at.atlas];
     ASSERT_EQ(atlas.width, world::kAtlasColumns * world::kAtlasCell);
     for (std::uint32_t y = 0; y < world::kThumbnailEdge; ++y) {
@@ -212,7 +216,16 @@ TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, data["decoded"].get<std::size_t>());
+  EXPECT_EQ(atlases.size(), world::atlas_count(checked));
+}
+
+TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+  std::size_t thumbnails = 0;
+  for (const auto& n : data["surfaces"]["thumbnail"]) thumbnails += n == -1 ? 0 : 1;
+  EXPECT_EQ(thumbnails, data["decoded"].get<std::size_t>());
+  expect_each_atlas_cell_holds_its_surface(out());
 }
 
 TEST_F(ReportRun, TheBytesDoNotDependOnTheThreadsOrOnAnEarlierRun) {
@@ -232,6 +245,101 @@ TEST_F(ReportRun, TheBytesDoNotDependOnTheThreadsOrOnAnEarlierRun) {
     ++compared;
   }
   EXPECT_GT(compared, 10u);
+}
+
+// With --check the report gains the check: its findings in report-check.js, and the
+// surfaces no audited landblock reaches decoded into the gallery's data, in id order and
+// used by no landblock. Reach starts from the town only, so most of the world is unreached.
+class CheckedReportRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    result_ = new ProcessResult(audit_world(dir_->path() / "out", kArgs));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete dir_;
+  }
+  static fs::path out() { return dir_->path() / "out"; }
+
+  static inline const std::vector<std::string> kArgs{"--html", "--check", "--landblocks", "A9B4", "--jobs", "2"};
+  static inline TempDir* dir_ = nullptr;
+  static inline ProcessResult* result_ = nullptr;
+};
+
+TEST_F(CheckedReportRun, CheckJsonIsTheLibrarysCheck) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  EXPECT_NE(result_->err.find("colour-map.png, check.json, report/index.html\n"), std::string::npos) << result_->err;
+  auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
+  auto cell = dat::DatDatabase::open(kWorld / "client_cell_1.dat");
+  audit::SerialExecutor serial;
+  const auto report = audit::check_world(*portal, *cell, std::vector<std::uint16_t>{0xA9B4}, {}, serial);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(text_of(out() / "check.json"),
+            audit::serialize_check_doc(*report, {kWorld / "client_portal.dat", kWorld / "client_cell_1.dat"},
+                                       {"quillfen-world-audit", tool::project_version()}));
+}
+
+TEST_F(CheckedReportRun, TheUnreachedSurfacesJoinTheGalleryData) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+  const json check = script_json(out() / "report/report-check.js", "quillfenCheck");
+  const json doc = json::parse(text_of(out() / "check.json"));
+  const json world_doc = json::parse(text_of(out() / "world.json"));
+  std::set<std::uint32_t> unreached_ids;
+  for (const auto& f : doc["findings"]) {
+    if (f["rule"] == "unreached" && f["type"] == "Surface") {
+      unreached_ids.insert(static_cast<std::uint32_t>(std::stoul(f["id"].get<std::string>(), nullptr, 16)));
+    }
+  }
+  ASSERT_GT(unreached_ids.size(), 100u);
+  const json& ids = data["surfaces"]["id"];
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  // The audit's own surfaces are counted in the header as before.
+  EXPECT_EQ(data["unique_surfaces"], world_doc["unique_surfaces"]);
+  const auto merged = check["check"]["unreached_surfaces"].get<std::vector<std::size_t>>();
+  EXPECT_EQ(ids.size(), data["unique_surfaces"].get<std::size_t>() + merged.size());
+  for (const std::size_t i : merged) {
+    EXPECT_TRUE(unreached_ids.contains(ids[i].get<std::uint32_t>())) << i;
+    EXPECT_NE(data["surfaces"]["thumbnail"][i], -1) << "only decoded ones are merged";
+  }
+  // The uses still give the town its own surfaces, which surfaces.json lists: none of the
+  // merged ones.
+  const std::string script = text_of(out() / "report/report-uses.js");
+  const std::string prefix = "window.quillfenUses = \"";
+  const auto counts = data["landblocks"]["surfaces"].get<std::vector<std::size_t>>();
+  const auto lists = decode_uses(std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 3), counts);
+  ASSERT_TRUE(lists);
+  ASSERT_EQ(lists->size(), 1u);
+  std::vector<std::uint32_t> town;
+  for (const std::uint32_t index : (*lists)[0]) {
+    EXPECT_FALSE(std::binary_search(merged.begin(), merged.end(), index)) << index;
+    town.push_back(ids[index].get<std::uint32_t>());
+  }
+  std::vector<std::uint32_t> documented;
+  for (const auto& surface : json::parse(text_of(out() / "surfaces.json"))["surfaces"]) {
+    documented.push_back(static_cast<std::uint32_t>(std::stoul(surface["did"].get<std::string>(), nullptr, 16)));
+  }
+  for (const auto& warning : json::parse(text_of(out() / "warnings.json"))["warnings"]) {
+    documented.push_back(static_cast<std::uint32_t>(std::stoul(warning["did"].get<std::string>(), nullptr, 16)));
+  }
+  std::sort(documented.begin(), documented.end());
+  EXPECT_EQ(town, documented);
+  expect_each_atlas_cell_holds_its_surface(out());
+}
+
+TEST_F(CheckedReportRun, TheBytesDoNotDependOnTheThreads) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  TempDir other;
+  std::vector<std::string> args = kArgs;
+  args.back() = "1";
+  const ProcessResult one_thread = audit_world(other.path(), args);
+  ASSERT_EQ(one_thread.exit_status, 0) << one_thread.err;
+  for (const auto& entry : fs::recursive_directory_iterator(out())) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), out());
+    EXPECT_EQ(read_file_bytes(entry.path()), read_file_bytes(other.path() / relative)) << relative;
+  }
 }
 
 TEST(ReportOption, WithoutHtmlThereIsNoReport) {
