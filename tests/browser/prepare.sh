@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes what the browser tests read: the sample world, its world audit with the HTML
-# report, and the single-landblock tool's document for the town.
+# report, the single-landblock tool's document for the town, and the world audit with its
+# check, reach starting from the town alone.
 #   prepare.sh SAMPLE_WORLD_TOOL WORLD_AUDIT_TOOL SINGLE_AUDIT_TOOL WORK_DIR
 set -euo pipefail
 sample_world=$1 world_audit=$2 single_audit=$3 work=$4
@@ -12,3 +13,4 @@ portal="$work/world/client_portal.dat"
 cell="$work/world/client_cell_1.dat"
 "$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/audit" --html --quiet
 "$single_audit" --portal-dat "$portal" --cell-dat "$cell" --landblock 0xA9B4 --out "$work/town.json" >/dev/null 2>&1
+"$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/checked" --html --check --landblocks A9B4 --quiet
