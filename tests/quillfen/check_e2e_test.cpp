@@ -29,7 +29,7 @@ TEST(CheckSampleWorld, TheKnownFailuresAreFound) {
   TempDir dir;
   const std::string world = QUILLFEN_SAMPLE_WORLD_DIR;
   const auto result = testing::run_process(
-      QUILLFEN_COMMAND, {QUILLFEN_COMMAND, "check", "--portal-dat", world + "/client_portal.dat", "--cell-dat",
+      QUILLFEN_COMMAND, {"check", "--portal-dat", world + "/client_portal.dat", "--cell-dat",
                          world + "/client_cell_1.dat", "--out", (dir / "check.json").native()});
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_EQ(result.out, "");
@@ -62,7 +62,7 @@ TEST(CheckSampleWorld, TheKnownFailuresAreFound) {
 
 TEST(CheckSampleWorld, QuietWithFailOnWarningShowsTheErrorsOnly) {
   const std::string world = QUILLFEN_SAMPLE_WORLD_DIR;
-  const std::vector<std::string> args{QUILLFEN_COMMAND, "check", "--portal-dat", world + "/client_portal.dat",
+  const std::vector<std::string> args{"check", "--portal-dat", world + "/client_portal.dat",
                                       "--cell-dat", world + "/client_cell_1.dat", "--fail-on", "warning", "--quiet"};
   const auto result = testing::run_process(QUILLFEN_COMMAND, args);
   EXPECT_EQ(result.exit_status, 1);

@@ -76,11 +76,12 @@ TEST_P(CheckOnCraftedDats, RunEndsCleanlyWithinTheCaps) {
 // A file whose bytes cannot be had is a finding like any record that does not read.
 void expect_unreadable(const TempDir& dir, const ProcessResult& result, std::string_view id) {
   ASSERT_EQ(result.exit_status, 1) << result.err;
+  const nlohmann::json doc = check_json(dir);
   bool found = false;
-  for (const auto& finding : check_json(dir)["findings"]) {
+  for (const auto& finding : doc["findings"]) {
     found = found || (finding["rule"] == "unreadable-record" && finding["id"] == id);
   }
-  EXPECT_TRUE(found) << id;
+  EXPECT_TRUE(found) << id << "\n" << doc.dump(2).substr(0, 3000);
 }
 
 // Every surface shares one expanding chain: the work budget pays for some, the check is
@@ -92,7 +93,8 @@ void expect_budget_spent(const TempDir& dir, const ProcessResult& result) {
             std::string::npos)
       << result.err;
   std::size_t refused = 0;
-  for (const auto& finding : check_json(dir)["findings"]) {
+  const nlohmann::json doc = check_json(dir);
+  for (const auto& finding : doc["findings"]) {
     if (finding["rule"] == "unreadable-record") ++refused;
   }
   EXPECT_GT(refused, 0u);

@@ -159,8 +159,9 @@ std::vector<SkippedModel> models_skipped(const std::vector<std::uint32_t>& place
       models.push_back({id, dat::RecordKind::SetupModel});
     }
   }
+  // A part 0 is read like any part, but 0 names no record: nothing was skipped.
   for (const std::uint32_t id : gfx_objs) {
-    if (cache.gfx_obj_failure(id) != nullptr) models.push_back({id, dat::RecordKind::GfxObj});
+    if (id != 0 && cache.gfx_obj_failure(id) != nullptr) models.push_back({id, dat::RecordKind::GfxObj});
   }
   std::sort(models.begin(), models.end());
   models.erase(std::unique(models.begin(), models.end()), models.end());

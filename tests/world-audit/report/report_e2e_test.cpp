@@ -317,11 +317,12 @@ TEST_F(CheckedReportRun, TheUnreachedSurfacesJoinTheGalleryData) {
     town.push_back(ids[index].get<std::uint32_t>());
   }
   std::vector<std::uint32_t> documented;
-  for (const auto& surface : json::parse(text_of(out() / "surfaces.json"))["surfaces"]) {
-    documented.push_back(static_cast<std::uint32_t>(std::stoul(surface["did"].get<std::string>(), nullptr, 16)));
-  }
-  for (const auto& warning : json::parse(text_of(out() / "warnings.json"))["warnings"]) {
-    documented.push_back(static_cast<std::uint32_t>(std::stoul(warning["did"].get<std::string>(), nullptr, 16)));
+  const json surfaces_doc = json::parse(text_of(out() / "surfaces.json"));
+  const json warnings_doc = json::parse(text_of(out() / "warnings.json"));
+  for (const json* list : {&surfaces_doc["surfaces"], &warnings_doc["warnings"]}) {
+    for (const auto& surface : *list) {
+      documented.push_back(static_cast<std::uint32_t>(std::stoul(surface["did"].get<std::string>(), nullptr, 16)));
+    }
   }
   std::sort(documented.begin(), documented.end());
   EXPECT_EQ(town, documented);

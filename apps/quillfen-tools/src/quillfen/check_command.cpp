@@ -11,6 +11,7 @@
 #include "tool-support/console_lines.hpp"
 #include "tool-support/dat_pair.hpp"
 #include "tool-support/error_report.hpp"
+#include "tool-support/file_output.hpp"
 #include "tool-support/landblock_list.hpp"
 #include "tool-support/tbb_executor.hpp"
 #include "tool-support/version.hpp"
@@ -74,6 +75,7 @@ std::expected<audit::CheckReport, RunError> check(const CheckCli& cli, tool::Con
   if (cli.out) {
     const audit::AuditedPaths paths{cli.dats.portal_dat, cli.dats.cell_dat};
     const audit::ToolName tool{"quillfen check", tool::project_version()};
+    tool::create_parent_directories(*cli.out);
     auto written = tool::write_streamed_output(*cli.out, [&](const tool::PieceSink& sink) {
       return audit::write_check_doc(*report, paths, tool, sink);
     });
