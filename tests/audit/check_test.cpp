@@ -245,9 +245,9 @@ TEST_F(CheckTest, TheCheckStopsAtItsLimits) {
     EXPECT_EQ(report.error().kind, c.kind);
     EXPECT_EQ(report.error().message, c.message);
   }
-  // 22 findings before reach, and a generous rest: enough; one finding fewer is not.
-  EXPECT_TRUE(run({.max_findings = 22, .max_steps = 1000, .max_pairs = 1000}));
-  EXPECT_FALSE(run({.max_findings = 21, .max_steps = 1000, .max_pairs = 1000}));
+  // 23 findings before reach, and a generous rest: enough; one finding fewer is not.
+  EXPECT_TRUE(run({.max_findings = 23, .max_steps = 1000, .max_pairs = 1000}));
+  EXPECT_FALSE(run({.max_findings = 22, .max_steps = 1000, .max_pairs = 1000}));
 }
 
 TEST(CheckNames, SeveritiesReadBackAndRulesAreInByteOrder) {

@@ -269,6 +269,7 @@ TEST(WorldAuditSkipped, ListsEveryRecordDiscoveryCouldNotRead) {
   }
   const std::vector<std::string> expected{
       "GfxObj GfxObj 0x01000097: File ID 01000097 not found in provider 1000",
+      "GfxObj GfxObj 0x01000098: File ID 01000098 not found in provider 1000",
       "GfxObj GfxObj 0x01000099: File ID 01000099 not found in provider 1000",
       "SetupModel SetupModel 0x02000002: File ID 02000002 not found in provider 1000",
       "EnvCell EnvCell 0x10000101: failed to fill whole buffer 1000",
@@ -277,7 +278,7 @@ TEST(WorldAuditSkipped, ListsEveryRecordDiscoveryCouldNotRead) {
   };
   EXPECT_EQ(skipped, expected);
   const std::string warnings = serialize_warnings_doc(world);
-  EXPECT_NE(warnings.find("\"total_skipped\": 6,"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("\"total_skipped\": 7,"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(R"({
       "id": "0x7E000001",
       "type": "unknown-7E",

@@ -75,6 +75,7 @@ void write_check_world(const std::filesystem::path& portal, const std::filesyste
   env_cell.surfaces = {0x0002, 0x0099 /* missing */, 0x0002};
   env_cell.flags = ft::env_cell::kHasObjects;
   env_cell.objects.push_back({.stab_id = 0x01000003, .position = {}});  // placed only here
+  env_cell.objects.push_back({.stab_id = 0x01000098, .position = {}});  // missing
   pair.cell(ids::cell_id(kCheckTown, 0x0100), env_cell);
   pair.cell_raw(ids::cell_id(kCheckTown, 0x0101), kCutShort);
   pair.cell_raw(ids::landblock_info_id(kCheckBroken), kCutShort);
@@ -129,6 +130,7 @@ std::vector<std::string> check_world_findings() {
       "missing-reference error SurfaceTexture 0x05000030 textures[] 0x06000099 []{}",
       "missing-reference error Texture 0x06000008 default_palette_id 0x04FFFFFE [1000]{08000003}",
       "missing-reference warning Surface 0x08000005 orig_palette_id 0x04000099 [1000]{08000005}",
+      "missing-reference error EnvCell 0x10000100 objects[].stab_id 0x01000098 [1000]{}",
       "missing-reference error EnvCell 0x10000100 surfaces[] 0x08000099 [1000]{}",
       "missing-reference error LandblockInfo 0x1000FFFE buildings[].model_id 0x02000002 [1000]{}",
       "missing-reference error LandblockInfo 0x1000FFFE objects[].id 0x01000099 [1000]{}",

@@ -113,6 +113,15 @@ class SlotSet {
     if (word == 0) touched_.push_back(slot / 64);
     word |= std::uint64_t{1} << (slot % 64);
   }
+  std::size_t count() const {
+    std::size_t n = 0;
+    for (const std::size_t w : touched_) n += static_cast<std::size_t>(std::popcount(words_[w]));
+    return n;
+  }
+  void clear() {
+    for (const std::size_t w : touched_) words_[w] = 0;
+    touched_.clear();
+  }
   std::vector<std::uint32_t> take() {
     std::sort(touched_.begin(), touched_.end());
     std::vector<std::uint32_t> slots;
@@ -213,13 +222,17 @@ std::expected<std::vector<Finding>, CheckError> settle_findings(RecordGraph& gra
       SlotSet set(flagged.size());
       for (std::size_t i = count * run / runs; i < count * (run + 1) / runs; ++i) {
         const CellLandblock& landblock = graph.landblocks[i];
-        if (!landblock.audited || !steps.take(landblock.roots.size())) continue;
+        if (pairs.exhausted() || !landblock.audited || !steps.take(landblock.roots.size())) continue;
         for (const std::uint32_t root : landblock.roots) {
           if (below[root].empty() || !steps.take(below[root].size())) continue;
           for (const std::uint32_t s : below[root]) set.mark(s);
         }
-        landblock_slots[i] = set.take();
-        if (!pairs.take(landblock_slots[i].size())) landblock_slots[i] = {};
+        // Counted before it is kept: a forged world stops at the limit, not past it.
+        if (pairs.take(set.count())) {
+          landblock_slots[i] = set.take();
+        } else {
+          set.clear();
+        }
       }
     });
     if (steps.exhausted()) return std::unexpected(too_many_steps(limits));
