@@ -159,7 +159,7 @@ std::vector<SkippedModel> models_skipped(const std::vector<std::uint32_t>& place
       models.push_back({id, dat::RecordKind::SetupModel});
     }
   }
-  // A part 0 is read like any part, but 0 names no record: nothing was skipped.
+  // A part whose id is 0 is read like any other, but 0 names no record: nothing was skipped.
   for (const std::uint32_t id : gfx_objs) {
     if (id != 0 && cache.gfx_obj_failure(id) != nullptr) models.push_back({id, dat::RecordKind::GfxObj});
   }

@@ -109,7 +109,7 @@ std::variant<CheckCli, CliExit> parse_check_cli(std::span<const std::string> arg
       ->type_name("SEVERITY")
       ->capture_default_str();
   app->add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
-  app->add_flag("--quiet", quiet, "Print errors only");
+  app->add_flag("--quiet", quiet, "Print only the error findings, and a run error");
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
   CheckCli cli;
