@@ -139,3 +139,28 @@ test('a report without a check says how to get one', async () => {
   await waitForView(current.page, 'gallery');
   assert.equal(await current.page.$('#gallery-reach'), null, 'no filter without unreached surfaces');
 });
+
+// The Warnings view lists the records discovery skipped after the failed surfaces. The
+// sample world has none, so a copy of its report is given one.
+test('the warnings view lists the records discovery skipped', async () => {
+  const copy = fs.mkdtempSync(path.join(work, 'skipped-'));
+  fs.cpSync(path.join(work, 'audit', 'report'), copy, { recursive: true });
+  const skipped = { id: 0x02000007, type: 'SetupModel', reason: 'SetupModel 0x02000007: File ID 02000007 not found in provider',
+    landblocks: [0xA9B4, 0xA9B5] };
+  fs.writeFileSync(path.join(copy, 'report-check.js'),
+    `window.quillfenCheck = ${JSON.stringify({ format_version: 1, skipped: [skipped], check: null })};\n`);
+  current = await openPage(chromium.browser);
+  await current.page.goto(pathToFileURL(path.join(copy, 'index.html')).href + '#warnings');
+  await waitForView(current.page, 'warnings');
+  const rows = await current.page.$$eval('.skipped tbody tr', (all) => all.map((tr) => ({
+    record: tr.dataset.record,
+    cells: [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.textContent),
+    landblocks: [...tr.querySelectorAll('.links a')].map((a) => a.getAttribute('href')),
+  })));
+  assert.deepEqual(rows, [{
+    record: '02000007',
+    cells: ['0x02000007', 'SetupModel', skipped.reason],
+    landblocks: ['#landblock=A9B4', '#landblock=A9B5'],
+  }]);
+  fs.rmSync(copy, { recursive: true, force: true });
+});
