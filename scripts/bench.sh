@@ -24,7 +24,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench; do
+               world_audit_bench check_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -107,5 +107,19 @@ awk -F, -v start="$loop_start" -v end="$loop_end" -v runs="$(echo "$keys" | wc -
   }' "$results/world.csv" | tee "$results/world-summary.txt"
 /usr/bin/time -v "$world_tool" $world_args --out-dir "$results/world-rss" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/world-rss.txt"
+
+echo "== quillfen check on the whole world, against the world audit in the same run"
+check_tool="$bin/apps/quillfen-tools/quillfen"
+check_args="check --portal-dat $full/client_portal.dat --cell-dat $full/client_cell_1.dat --quiet"
+# The check exits with 1 for the sample world's broken surfaces: hyperfine is told so.
+hyperfine -N -w 1 -r 10 -i --export-csv "$results/check.csv" --export-markdown "$results/check.md" \
+  -n world "$world_tool $world_args --out-dir $results/world-c" \
+  -n check "$check_tool $check_args --out $results/check.json" |
+  tee "$results/check.txt"
+awk -F, 'NR > 1 { mean[$1] = $2 }
+  END { printf "world audit %.2f s, check %.2f s: the check takes %.2f x the world audit\n", mean["world"], mean["check"], mean["check"] / mean["world"] }' \
+  "$results/check.csv" | tee "$results/check-summary.txt"
+/usr/bin/time -v -o "$results/check-time.txt" "$check_tool" $check_args --out "$results/check-rss.json" || true
+grep -E "Elapsed|Maximum resident" "$results/check-time.txt" | tee "$results/check-rss.txt"
 
 echo "results in $results"

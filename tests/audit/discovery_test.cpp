@@ -140,10 +140,50 @@ TEST(Discovery, LandblockRefsReadTheLandblocksOwnRecordsOnly) {
   std::sort(refs.cell_surfaces.begin(), refs.cell_surfaces.end());
   EXPECT_EQ(refs.cell_surfaces, (std::vector<std::uint32_t>{0x08000010, 0x08000011, 0x08000012}));
 
+  // The cell that does not decode is skipped, and said to be.
+  ASSERT_EQ(refs.skipped.size(), 1u);
+  EXPECT_EQ(refs.skipped[0].dat, dat::DatKind::Cell);
+  EXPECT_EQ(refs.skipped[0].id, ids::cell_id(kLandblock, 0x0100));
+  EXPECT_EQ(refs.skipped[0].read_as, dat::RecordKind::EnvCell);
+  EXPECT_TRUE(refs.skipped[0].reason.starts_with("EnvCell 0x12340100: ")) << refs.skipped[0].reason;
+
   const LandblockRefs empty = read_landblock_refs(0x4321, cells);
   EXPECT_FALSE(empty.has_info);
   EXPECT_EQ(empty.interior_cells, 0u);
   EXPECT_TRUE(empty.model_ids.empty() && empty.cell_surfaces.empty());
+  EXPECT_TRUE(empty.skipped.empty()) << "a landblock without a LandblockInfo is not a damaged one";
+}
+
+// A LandblockInfo the DAT holds but that does not decode is skipped like a cell; the
+// models that cannot be read are remembered with why, each under the kind it was read as.
+TEST(Discovery, RecordsThatCannotBeReadAreSkippedWithTheirReason) {
+  TempDir dir;
+  DatPair pair;
+  pair.cell_raw(ids::landblock_info_id(kLandblock), {0x01});
+  ft::SetupModel setup;
+  setup.parts = {0x01000002, 0x02000009};
+  pair.portal(0x02000001, setup);
+  pair.portal_raw(0x01000002, {0x01, 0x00});
+
+  const auto [portal, cells] = open_pair(pair, dir);
+  const LandblockRefs refs = read_landblock_refs(kLandblock, cells);
+  EXPECT_FALSE(refs.has_info);
+  ASSERT_EQ(refs.skipped.size(), 1u);
+  EXPECT_EQ(refs.skipped[0].read_as, dat::RecordKind::LandblockInfo);
+  EXPECT_TRUE(refs.skipped[0].reason.starts_with("LandblockInfo 0x1234FFFE: ")) << refs.skipped[0].reason;
+
+  ModelSurfaceCache models(portal);
+  const std::vector<std::uint32_t> placed{0x02000001, 0x02000003, 0x01000004};
+  models.prefetch(placed);
+  EXPECT_TRUE(models.has_failures());
+  EXPECT_EQ(models.setup_model_failure(0x02000001), nullptr);
+  ASSERT_NE(models.setup_model_failure(0x02000003), nullptr);
+  EXPECT_EQ(*models.setup_model_failure(0x02000003), "SetupModel 0x02000003: File ID 02000003 not found in provider");
+  ASSERT_NE(models.gfx_obj_failure(0x02000009), nullptr) << "a part is read as a GfxObj";
+  EXPECT_EQ(*models.gfx_obj_failure(0x02000009), "GfxObj 0x02000009: File ID 02000009 not found in provider");
+  ASSERT_NE(models.gfx_obj_failure(0x01000002), nullptr);
+  EXPECT_TRUE(models.gfx_obj_failure(0x01000002)->starts_with("GfxObj 0x01000002: failed to fill whole buffer"));
+  EXPECT_NE(models.gfx_obj_failure(0x01000004), nullptr);
 }
 
 // One cache over several landblocks decodes each model once and gives each landblock

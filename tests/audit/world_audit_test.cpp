@@ -3,6 +3,7 @@
 // spending it in ascending id order, whatever the number of threads.
 #include "quillfen/audit/world_audit.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/landblock.hpp"
+#include "support/check_world.hpp"
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "quillfen/audit/landblock_audit.hpp"
@@ -253,6 +255,44 @@ TEST_F(WorldAuditTest, ASpentWorkBudgetIsRerunOnOneThread) {
   EXPECT_EQ(parallel.reason, *serial_refusal);
   EXPECT_EQ(parallel_outcome, serial_outcome);
   EXPECT_EQ(parallel_refusal, serial_refusal);
+}
+
+// The records discovery skips are listed once each, with why and the landblocks they
+// would have served; ids of no model type are not read, so they are not among them.
+TEST(WorldAuditSkipped, ListsEveryRecordDiscoveryCouldNotRead) {
+  testing::TempDir dir;
+  testing::write_check_world(dir / "portal.dat", dir / "cell.dat");
+  auto portal = dat::DatDatabase::open(dir / "portal.dat");
+  auto cell = dat::DatDatabase::open(dir / "cell.dat");
+  tool::TbbExecutor executor(2);
+  const std::vector<std::uint16_t> keys{testing::kCheckTown, testing::kCheckBroken};
+  const WorldAudit world = std::move(*audit_world(*portal, *cell, keys, {}, executor));
+  std::vector<std::string> skipped;
+  for (const SkippedRecord& record : world.skipped) {
+    std::string users;
+    for (const std::uint16_t key : record.landblocks) users += fmt::format(" {:04X}", key);
+    skipped.push_back(fmt::format("{} {}{}", dat::record_type_name(record.dat, record.id), record.reason, users));
+  }
+  const std::vector<std::string> expected{
+      "GfxObj GfxObj 0x01000097: File ID 01000097 not found in provider 1000",
+      "GfxObj GfxObj 0x01000098: File ID 01000098 not found in provider 1000",
+      "GfxObj GfxObj 0x01000099: File ID 01000099 not found in provider 1000",
+      "SetupModel SetupModel 0x02000002: File ID 02000002 not found in provider 1000",
+      "EnvCell EnvCell 0x10000101: failed to fill whole buffer 1000",
+      "LandblockInfo LandblockInfo 0x2000FFFE: failed to fill whole buffer (While parsing field 'id' in LandblockInfo) 2000",
+      "unknown-7E GfxObj 0x7E000001: failed to fill whole buffer 1000",
+  };
+  EXPECT_EQ(skipped, expected);
+  const std::string warnings = serialize_warnings_doc(world);
+  EXPECT_NE(warnings.find("\"total_skipped\": 7,"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find(R"({
+      "id": "0x7E000001",
+      "type": "unknown-7E",
+      "reason": "GfxObj 0x7E000001: failed to fill whole buffer",
+      "landblocks": ["0x1000"]
+    })"),
+            std::string::npos)
+      << warnings;
 }
 
 }  // namespace

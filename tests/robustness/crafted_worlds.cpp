@@ -5,7 +5,10 @@
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/file_type/gfx_obj.hpp"
 #include "quillfen/dat/file_type/surface.hpp"
+#include "quillfen/dat/ids.hpp"
+#include "quillfen/dat/landblock.hpp"
 #include "robustness/crafted_dat.hpp"
+#include "support/dat_pair.hpp"
 #include "support/packed.hpp"
 #include "support/temp_dir.hpp"
 
@@ -91,6 +94,23 @@ void write_looping_four_byte_blocks(const fs::path& dir) {
   portal.put_u32(loop + 4, loop);
   for (const std::uint32_t id : {0x08000001u, 0x08000002u, 0x08000003u}) portal.add_entry(id, loop, 64);
   portal.write(dir / "portal.dat", std::uint64_t{1} << 30);
+}
+
+void write_landblocks_all_reaching_broken_surfaces(const fs::path& dir) {
+  DatPair pair;
+  std::vector<std::uint32_t> surfaces;
+  for (std::uint32_t n = 0; n < kBrokenSurfaces; ++n) {
+    surfaces.push_back(0x08100000 + n);
+    pair.portal_raw(0x08100000 + n, {0x02, 0x00});
+  }
+  pair.portal_raw(kGfxObj, gfx_obj_listing(surfaces));
+  dat::landblock::LandblockInfo info;
+  info.objects.push_back({.id = kGfxObj, .frame = {}});
+  const Bytes info_bytes = packed(info);
+  for (std::uint32_t key = 0; key < kLandblocksReachingThem; ++key) {
+    pair.cell_raw(dat::ids::landblock_info_id(static_cast<std::uint16_t>(key)), info_bytes);
+  }
+  pair.write(dir / "portal.dat", dir / "cell.dat");
 }
 
 }  // namespace quillfen::testing

@@ -36,4 +36,11 @@ void write_surfaces_sharing_one_chain(const std::filesystem::path& dir);
 // colour stored whole.
 void write_looping_four_byte_blocks(const std::filesystem::path& dir);
 
+// A pair whose 4096 landblocks each place one GfxObj that lists 16,500 surfaces, each a
+// file too short to decode: every landblock reaches every broken surface, 68 million
+// landblocks to list in the check's findings, past what one check holds.
+inline constexpr std::uint32_t kBrokenSurfaces = 16500;
+inline constexpr std::uint32_t kLandblocksReachingThem = 4096;
+void write_landblocks_all_reaching_broken_surfaces(const std::filesystem::path& dir);
+
 }  // namespace quillfen::testing

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_world.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -180,6 +181,48 @@ TEST(WorldAuditCliTest, QuietPrintsNothingAndListPrintsThePresentLandblocks) {
             got.end());
   EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
   EXPECT_FALSE(std::filesystem::exists(dir / "world.json"));
+}
+
+// A damaged world: the records discovery skips are listed in warnings.json with why and
+// whom they would have served, and counted on the console; --check adds check.json and
+// its counts, and the run still ends with status 0.
+TEST(WorldAuditCliTest, SkippedRecordsAreListedAndCheckAddsItsDocument) {
+  TempDir dir;
+  testing::write_check_world(dir / "portal.dat", dir / "cell.dat");
+  const ProcessResult run = run_process(kWorldAudit, {"--portal-dat", (dir / "portal.dat").string(), "--cell-dat",
+                                                      (dir / "cell.dat").string(), "--out-dir", (dir / "out").string(),
+                                                      "--check", "--jobs", "2"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.err.find("  warn: 7 records could not be read and were skipped (listed in warnings.json)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Checking 33 records of both DATs on 2 threads...\n"
+                         "  30 findings: 16 errors, 7 warnings, 7 info (in check.json)\n"),
+            std::string::npos)
+      << run.err;
+  const nlohmann::json warnings = read_json(dir / "out" / "warnings.json");
+  EXPECT_EQ(warnings["total_skipped"], 7);
+  std::vector<std::string> skipped;
+  for (const auto& record : warnings["skipped"]) {
+    skipped.push_back(record["id"].get<std::string>() + " " + record["type"].get<std::string>() + " " +
+                      record["landblocks"].dump());
+  }
+  EXPECT_EQ(skipped, (std::vector<std::string>{R"(0x01000097 GfxObj ["0x1000"])", R"(0x01000098 GfxObj ["0x1000"])",
+                                                R"(0x01000099 GfxObj ["0x1000"])",
+                                                R"(0x02000002 SetupModel ["0x1000"])", R"(0x10000101 EnvCell ["0x1000"])",
+                                                R"(0x2000FFFE LandblockInfo ["0x2000"])",
+                                                R"(0x7E000001 unknown-7E ["0x1000"])"}));
+  const nlohmann::json check = read_json(dir / "out" / "check.json");
+  EXPECT_EQ(check["tool"], "quillfen-world-audit");
+  EXPECT_EQ(check["findings"].size(), 30u);
+}
+
+// The sample world holds no damaged record: warnings.json says so.
+TEST_F(WorldAuditE2eTest, NothingIsSkippedInTheSampleWorld) {
+  const nlohmann::json warnings = read_json(out() / "warnings.json");
+  EXPECT_EQ(warnings["total_skipped"], 0);
+  EXPECT_TRUE(warnings["skipped"].empty());
+  EXPECT_FALSE(std::filesystem::exists(out() / "check.json"));
 }
 
 TEST(WorldAuditCliTest, AKeyThatIsNotPresentIsAuditedWithNoSurfaces) {

@@ -5,7 +5,10 @@
 // their surface lists).
 #include "quillfen/audit/discovery.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <expected>
 
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/gfx_obj.hpp"
@@ -27,18 +30,58 @@ void sort_unique(std::vector<std::uint32_t>& ids) {
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
+using IdList = std::expected<std::vector<std::uint32_t>, std::string>;
+
 // Decodes `ids` (distinct, none known yet) with `decode` through `run_each` and files each
-// result, sorted and without repeats, under its id.
+// result, sorted and without repeats, under its id; a record that cannot be read gets an
+// empty list and its reason in `failures`.
 template <class Decode>
 void decode_all(const std::vector<std::uint32_t>& ids, const ModelSurfaceCache::RunEach& run_each,
-                Decode decode, std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& into) {
-  std::vector<std::vector<std::uint32_t>> results(ids.size());
+                Decode decode, std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& into,
+                std::unordered_map<std::uint32_t, std::string>& failures) {
+  std::vector<IdList> results(ids.size());
   run_each(ids.size(), [&](std::size_t i) {
     results[i] = decode(ids[i]);
-    sort_unique(results[i]);
+    if (results[i]) sort_unique(*results[i]);
   });
   into.reserve(into.size() + ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) into.emplace(ids[i], std::move(results[i]));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (results[i]) {
+      into.emplace(ids[i], std::move(*results[i]));
+    } else {
+      into.emplace(ids[i], std::vector<std::uint32_t>{});
+      failures.emplace(ids[i], std::move(results[i]).error());
+    }
+  }
+}
+
+// Reads model `id` as a Record and takes its list of ids, or says why it cannot:
+// "GfxObj 0x01000123: File ID 01000123 not found in provider".
+template <class Record, class List>
+IdList read_model_list(const DatDatabase& portal, std::uint32_t id, std::string_view type, List list) {
+  const auto bytes = portal.get_file(id);
+  if (!bytes) return std::unexpected(fmt::format("{} 0x{:08X}: {}", type, id, bytes.error().message()));
+  Reader reader(*bytes);
+  auto record = Record::unpack(reader);
+  if (!record) return std::unexpected(fmt::format("{} 0x{:08X}: {}", type, id, record.error().message()));
+  return std::move(list(*record));
+}
+
+IdList read_gfx_obj_surfaces(const DatDatabase& portal, std::uint32_t id) {
+  return read_model_list<file_type::GfxObj>(portal, id, "GfxObj", [](file_type::GfxObj& gfx) -> auto& {
+    return gfx.surfaces;
+  });
+}
+
+IdList read_setup_model_parts(const DatDatabase& portal, std::uint32_t id) {
+  return read_model_list<file_type::SetupModel>(portal, id, "SetupModel", [](file_type::SetupModel& setup) -> auto& {
+    return setup.parts;
+  });
+}
+
+const std::string* failure_of(const std::unordered_map<std::uint32_t, std::string>& failures, std::uint32_t id) {
+  const auto found = failures.find(id);
+  return found == failures.end() ? nullptr : &found->second;
 }
 
 // Drops repeats whenever a list has doubled since it was last compacted, so it stays
@@ -74,8 +117,19 @@ std::span<const std::uint32_t> lookup(const Map& map, std::uint32_t id) {
 LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& cell) {
   LandblockRefs refs;
   refs.landblock = landblock;
-  if (const auto bytes = cell.get_file(ids::landblock_info_id(landblock))) {
-    if (const auto info = landblock::LandblockInfo::unpack(*bytes)) {
+  const auto skip = [&refs](std::uint32_t id, dat::RecordKind kind, const auto& error) {
+    refs.skipped.push_back(SkippedRecord{dat::DatKind::Cell, id, kind,
+                                         fmt::format("{} 0x{:08X}: {}", dat::record_kind_name(kind), id, error.message()),
+                                         {}});
+  };
+  // A landblock without a LandblockInfo is not damaged: only one the DAT holds is skipped.
+  const std::uint32_t info_id = ids::landblock_info_id(landblock);
+  if (cell.files().contains(info_id)) {
+    if (const auto bytes = cell.get_file(info_id); !bytes) {
+      skip(info_id, dat::RecordKind::LandblockInfo, bytes.error());
+    } else if (const auto info = landblock::LandblockInfo::unpack(*bytes); !info) {
+      skip(info_id, dat::RecordKind::LandblockInfo, info.error());
+    } else {
       refs.has_info = true;
       for (const auto& object : info->objects) refs.model_ids.push_back(object.id);
       for (const auto& building : info->buildings) refs.model_ids.push_back(building.model_id);
@@ -88,11 +142,11 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
                                         ids::cell_id(landblock, ids::kLastInteriorCell));
   Compactor compact_models;
   Compactor compact_surfaces;
-  cell.get_files(cells, [&](const DatFileEntry&, DatDatabase::FileResult&& bytes) {
-    if (!bytes) return;
+  cell.get_files(cells, [&](const DatFileEntry& entry, DatDatabase::FileResult&& bytes) {
+    if (!bytes) return skip(entry.id, dat::RecordKind::EnvCell, bytes.error());
     Reader reader(*bytes);
     const auto env_cell = file_type::env_cell::EnvCell::unpack(reader);
-    if (!env_cell) return;
+    if (!env_cell) return skip(entry.id, dat::RecordKind::EnvCell, env_cell.error());
     ++refs.interior_cells;
     for (const std::uint16_t number : env_cell->surfaces) refs.cell_surfaces.push_back(ids::surface_id(number));
     for (const auto& object : env_cell->objects) refs.model_ids.push_back(object.stab_id);
@@ -103,21 +157,11 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
 }
 
 std::vector<std::uint32_t> gfx_obj_surfaces(const DatDatabase& portal, std::uint32_t id) {
-  const auto bytes = portal.get_file(id);
-  if (!bytes) return {};
-  Reader reader(*bytes);
-  auto gfx = file_type::GfxObj::unpack(reader);
-  if (!gfx) return {};
-  return std::move(gfx->surfaces);
+  return read_gfx_obj_surfaces(portal, id).value_or(std::vector<std::uint32_t>{});
 }
 
 std::vector<std::uint32_t> setup_model_parts(const DatDatabase& portal, std::uint32_t id) {
-  const auto bytes = portal.get_file(id);
-  if (!bytes) return {};
-  Reader reader(*bytes);
-  auto setup = file_type::SetupModel::unpack(reader);
-  if (!setup) return {};
-  return std::move(setup->parts);
+  return read_setup_model_parts(portal, id).value_or(std::vector<std::uint32_t>{});
 }
 
 void ModelSurfaceCache::run_in_order(std::size_t count, const std::function<void(std::size_t)>& job) {
@@ -133,13 +177,15 @@ void ModelSurfaceCache::prefetch(std::span<const std::uint32_t> model_ids, const
   }
   setups = unknown_ids(std::move(setups), setups_);
   const DatDatabase& portal = *portal_;
-  decode_all(setups, run_each, [&portal](std::uint32_t id) { return audit::setup_model_parts(portal, id); }, setups_);
+  decode_all(setups, run_each, [&portal](std::uint32_t id) { return read_setup_model_parts(portal, id); }, setups_,
+             setup_failures_);
   for (const std::uint32_t setup : setups) {
     const auto parts = lookup(setups_, setup);
     gfx_objs.insert(gfx_objs.end(), parts.begin(), parts.end());
   }
   gfx_objs = unknown_ids(std::move(gfx_objs), gfx_objs_);
-  decode_all(gfx_objs, run_each, [&portal](std::uint32_t id) { return audit::gfx_obj_surfaces(portal, id); }, gfx_objs_);
+  decode_all(gfx_objs, run_each, [&portal](std::uint32_t id) { return read_gfx_obj_surfaces(portal, id); }, gfx_objs_,
+             gfx_obj_failures_);
 }
 
 std::span<const std::uint32_t> ModelSurfaceCache::gfx_obj_surfaces(std::uint32_t gfx_obj_id) const {
@@ -148,6 +194,14 @@ std::span<const std::uint32_t> ModelSurfaceCache::gfx_obj_surfaces(std::uint32_t
 
 std::span<const std::uint32_t> ModelSurfaceCache::setup_model_parts(std::uint32_t setup_id) const {
   return lookup(setups_, setup_id);
+}
+
+const std::string* ModelSurfaceCache::gfx_obj_failure(std::uint32_t gfx_obj_id) const {
+  return failure_of(gfx_obj_failures_, gfx_obj_id);
+}
+
+const std::string* ModelSurfaceCache::setup_model_failure(std::uint32_t setup_id) const {
+  return failure_of(setup_failures_, setup_id);
 }
 
 std::vector<std::uint32_t> reached_gfx_objs(const LandblockRefs& refs, const ModelSurfaceCache& models) {

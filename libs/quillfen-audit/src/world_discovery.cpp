@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <map>
+#include <tuple>
 
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/ids.hpp"
@@ -140,6 +142,47 @@ WorldAuditError too_much_work(const DiscoveryLimits& limits) {
                       limits.max_steps)};
 }
 
+// A model a landblock places, or a part of one, that could not be read.
+struct SkippedModel {
+  std::uint32_t id = 0;
+  dat::RecordKind read_as = dat::RecordKind::GfxObj;
+  auto operator<=>(const SkippedModel&) const = default;
+};
+
+// The models of one landblock that could not be read: the SetupModels it places and the
+// GfxObjs it reaches, placed or as parts.
+std::vector<SkippedModel> models_skipped(const std::vector<std::uint32_t>& placed, const std::vector<std::uint32_t>& gfx_objs,
+                                         const audit::ModelSurfaceCache& cache) {
+  std::vector<SkippedModel> models;
+  for (const std::uint32_t id : placed) {
+    if (dat::ids::has_type(id, RecordType::SetupModel) && cache.setup_model_failure(id) != nullptr) {
+      models.push_back({id, dat::RecordKind::SetupModel});
+    }
+  }
+  // A part whose id is 0 is read like any other, but 0 names no record: nothing was skipped.
+  for (const std::uint32_t id : gfx_objs) {
+    if (id != 0 && cache.gfx_obj_failure(id) != nullptr) models.push_back({id, dat::RecordKind::GfxObj});
+  }
+  std::sort(models.begin(), models.end());
+  models.erase(std::unique(models.begin(), models.end()), models.end());
+  return models;
+}
+
+// Each skipped model once, with the landblocks (ascending, as `keys` are) that reach it.
+void add_skipped_models(const std::vector<std::vector<SkippedModel>>& per_landblock,
+                        std::span<const std::uint16_t> keys, const audit::ModelSurfaceCache& cache,
+                        std::vector<SkippedRecord>& skipped) {
+  std::map<SkippedModel, std::vector<std::uint16_t>> users;
+  for (std::size_t i = 0; i < per_landblock.size(); ++i) {
+    for (const SkippedModel& model : per_landblock[i]) users[model].push_back(keys[i]);
+  }
+  for (auto& [model, landblocks] : users) {
+    const std::string* reason = model.read_as == dat::RecordKind::SetupModel ? cache.setup_model_failure(model.id)
+                                                                             : cache.gfx_obj_failure(model.id);
+    skipped.push_back(SkippedRecord{dat::DatKind::Portal, model.id, model.read_as, *reason, std::move(landblocks)});
+  }
+}
+
 // Landblocks are marked into sets in contiguous runs, one set a run, so each run's work
 // is its own whatever the threads; a few runs a thread even out their costs.
 constexpr std::size_t kRunsPerThread = 8;
@@ -157,6 +200,14 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
     sort_unique(refs[i].cell_surfaces);
     counters.landblocks_done.fetch_add(1, std::memory_order_relaxed);
   });
+  std::vector<SkippedRecord> skipped;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (SkippedRecord& record : refs[i].skipped) {
+      record.landblocks = {keys[i]};
+      skipped.push_back(std::move(record));
+    }
+    refs[i].skipped = {};
+  }
 
   std::vector<std::uint32_t> models;
   {
@@ -178,14 +229,17 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   Allowance steps(limits.max_steps);
   Allowance pairs(limits.max_pairs);
   std::vector<std::vector<std::uint32_t>> gfx_objs(keys.size());
+  std::vector<std::vector<SkippedModel>> skipped_models(cache.has_failures() ? keys.size() : 0);
   executor.for_each(keys.size(), [&](std::size_t i) {
     std::uint64_t cost = refs[i].model_ids.size();
     for (const std::uint32_t id : refs[i].model_ids) cost += cache.setup_model_parts(id).size();
     if (!steps.take(cost)) return;
     gfx_objs[i] = audit::reached_gfx_objs(refs[i], cache);
+    if (!skipped_models.empty()) skipped_models[i] = models_skipped(refs[i].model_ids, gfx_objs[i], cache);
     refs[i].model_ids = {};
   });
   if (steps.exhausted()) return std::unexpected(too_much_work(limits));
+  add_skipped_models(skipped_models, keys, cache, skipped);
 
   // Every GfxObj reached anywhere, and every surface the world reaches.
   IdSet gfx_set(RecordType::GfxObj, RecordType::GfxObj);
@@ -236,11 +290,16 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
         fmt::format("the landblocks reach more than {} surfaces counted once per landblock, the most one run holds",
                     limits.max_pairs)});
   }
+  std::sort(skipped.begin(), skipped.end(), [](const SkippedRecord& a, const SkippedRecord& b) {
+    return std::tie(a.id, a.dat, a.read_as) < std::tie(b.id, b.dat, b.read_as);
+  });
+  found.skipped = std::move(skipped);
   return found;
 }
 
 WorldAudit index_world(DiscoveredWorld found) {
   WorldAudit world;
+  world.skipped = std::move(found.skipped);
   world.surfaces.resize(found.surface_ids.size());
   for (std::size_t i = 0; i < found.surface_ids.size(); ++i) world.surfaces[i].id = found.surface_ids[i];
   // Each surface's users, counted first so every list is allocated once; keys are

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillfen/audit/json_writer.hpp"
+#include "landblock_keys_json.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -18,21 +19,9 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 // Landblock keys (and surfaces) written apart at once: about 2.5 MB of text.
 constexpr std::size_t kKeysPerBatch = std::size_t{1} << 18;
 
-// "0xA9B4" with its quotes, built by hand: a large world writes millions of them.
-std::array<char, 8> quoted_key(std::uint16_t key) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  return {'"', '0', 'x', kHex[key >> 12], kHex[(key >> 8) & 0xF], kHex[(key >> 4) & 0xF], kHex[key & 0xF], '"'};
-}
-
 // A surface's users on one line: a common surface has thousands of them.
 void write_landblock_list(JsonWriter& json, const std::vector<std::uint16_t>& keys) {
-  json.key("landblocks");
-  json.begin_inline_array();
-  for (const std::uint16_t key : keys) {
-    const auto text = quoted_key(key);
-    json.raw_value(std::string_view(text.data(), text.size()));
-  }
-  json.end_array();
+  write_landblock_keys(json, "landblocks", keys);
 }
 
 // Hands what `json` holds to the sink once it has grown to a piece.
@@ -188,8 +177,29 @@ bool write_warnings_doc(const WorldAudit& world, const TextSink& sink) {
     if (!flush_if_full(json, sink)) return false;
   }
   json.end_array();
+  json.key("total_skipped");
+  json.uint_value(world.skipped.size());
+  json.key("skipped");
+  json.begin_array();
+  for (const SkippedRecord& record : world.skipped) {
+    write_skipped_record(json, record);
+    if (!flush_if_full(json, sink)) return false;
+  }
+  json.end_array();
   json.end_object();
   return finish(json, sink);
+}
+
+void write_skipped_record(JsonWriter& json, const SkippedRecord& record) {
+  json.begin_object();
+  json.key("id");
+  json.string_value(id_text(record.id));
+  json.key("type");
+  json.string_value(dat::record_type_name(record.dat, record.id));
+  json.key("reason");
+  json.string_value(record.reason);
+  write_landblock_list(json, record.landblocks);
+  json.end_object();
 }
 
 std::string serialize_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <spng.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "quillfen/audit/check_document.hpp"
 #include "quillfen/dat/database.hpp"
+#include "tool-support/version.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "world-audit/report/png_read.hpp"
 #include "world-audit/report/uses_decoder.hpp"
@@ -183,15 +186,14 @@ TEST_F(ReportRun, TheUsesGiveEachSurfaceTheLandblocksTheDocumentsList) {
   EXPECT_EQ(users, documented);
 }
 
-TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
-  ASSERT_EQ(result_->exit_status, 0) << result_->err;
-  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+// Every thumbnail of the report in `out` is its surface decoded and sampled.
+void expect_each_atlas_cell_holds_its_surface(const fs::path& out) {
+  const json data = script_json(out / "report/report-data.js", "quillfenReport");
   auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
   ASSERT_TRUE(portal);
   const auto atlases = data["thumbnails"]["atlases"].get<std::vector<std::string>>();
-  ASSERT_EQ(atlases.size(), world::atlas_count(data["decoded"].get<std::size_t>()));
   std::vector<Atlas> images;
-  for (const std::string& name : atlases) images.push_back(decode_png(out() / "report" / name));
+  for (const std::string& name : atlases) images.push_back(decode_png(out / "report" / name));
 
   const json& s = data["surfaces"];
   std::size_t checked = 0;
@@ -202,6 +204,7 @@ TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
     ASSERT_TRUE(surface);
     const world::Thumbnail expected = world::sample_thumbnail(surface->image);
     const world::AtlasPlace at = world::atlas_place(s["thumbnail"][i].get<std::size_t>());
+    ASSERT_LT(at.atlas, images.size());
     const Atlas& atlas = images[at.atlas];
     ASSERT_EQ(atlas.width, world::kAtlasColumns * world::kAtlasCell);
     for (std::uint32_t y = 0; y < world::kThumbnailEdge; ++y) {
@@ -214,7 +217,16 @@ TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, data["decoded"].get<std::size_t>());
+  EXPECT_EQ(atlases.size(), world::atlas_count(checked));
+}
+
+TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+  std::size_t thumbnails = 0;
+  for (const auto& n : data["surfaces"]["thumbnail"]) thumbnails += n == -1 ? 0 : 1;
+  EXPECT_EQ(thumbnails, data["decoded"].get<std::size_t>());
+  expect_each_atlas_cell_holds_its_surface(out());
 }
 
 TEST_F(ReportRun, TheBytesDoNotDependOnTheThreadsOrOnAnEarlierRun) {
@@ -352,6 +364,123 @@ TEST_F(ImagesRun, AnImageThatCannotBeWrittenFailsTheRunAfterTheDocuments) {
       << run.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "world.json")) << "the documents are written all the same";
   EXPECT_FALSE(fs::exists(dir / "report/index.html")) << "no report that would show a hole";
+}
+
+// With --check the report gains the check: its findings in report-check.js, and the
+// surfaces no audited landblock reaches decoded into the gallery's data, in id order and
+// used by no landblock. Reach starts from the town only, so most of the world is unreached.
+class CheckedReportRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    result_ = new ProcessResult(audit_world(dir_->path() / "out", kArgs));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete dir_;
+  }
+  static fs::path out() { return dir_->path() / "out"; }
+
+  static inline const std::vector<std::string> kArgs{"--html", "--check", "--landblocks", "A9B4", "--jobs", "2"};
+  static inline TempDir* dir_ = nullptr;
+  static inline ProcessResult* result_ = nullptr;
+};
+
+TEST_F(CheckedReportRun, CheckJsonIsTheLibrarysCheck) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  EXPECT_NE(result_->err.find("colour-map.png, check.json, report/index.html\n"), std::string::npos) << result_->err;
+  auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
+  auto cell = dat::DatDatabase::open(kWorld / "client_cell_1.dat");
+  audit::SerialExecutor serial;
+  const auto report = audit::check_world(*portal, *cell, std::vector<std::uint16_t>{0xA9B4}, {}, serial);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(text_of(out() / "check.json"),
+            audit::serialize_check_doc(*report, {kWorld / "client_portal.dat", kWorld / "client_cell_1.dat"},
+                                       {"quillfen-world-audit", tool::project_version()}));
+}
+
+TEST_F(CheckedReportRun, TheUnreachedSurfacesJoinTheGalleryData) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  const json data = script_json(out() / "report/report-data.js", "quillfenReport");
+  const json check = script_json(out() / "report/report-check.js", "quillfenCheck");
+  const json doc = json::parse(text_of(out() / "check.json"));
+  const json world_doc = json::parse(text_of(out() / "world.json"));
+  std::set<std::uint32_t> unreached_ids;
+  for (const auto& f : doc["findings"]) {
+    if (f["rule"] == "unreached" && f["type"] == "Surface") {
+      unreached_ids.insert(static_cast<std::uint32_t>(std::stoul(f["id"].get<std::string>(), nullptr, 16)));
+    }
+  }
+  ASSERT_GT(unreached_ids.size(), 100u);
+  const json& ids = data["surfaces"]["id"];
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  // The audit's own surfaces are counted in the header as before.
+  EXPECT_EQ(data["unique_surfaces"], world_doc["unique_surfaces"]);
+  const auto merged = check["check"]["unreached_surfaces"].get<std::vector<std::size_t>>();
+  EXPECT_EQ(ids.size(), data["unique_surfaces"].get<std::size_t>() + merged.size());
+  for (const std::size_t i : merged) {
+    EXPECT_TRUE(unreached_ids.contains(ids[i].get<std::uint32_t>())) << i;
+    EXPECT_NE(data["surfaces"]["thumbnail"][i], -1) << "only decoded ones are merged";
+  }
+  // The uses still give the town its own surfaces, which surfaces.json lists: none of the
+  // merged ones.
+  const std::string script = text_of(out() / "report/report-uses.js");
+  const std::string prefix = "window.quillfenUses = \"";
+  const auto counts = data["landblocks"]["surfaces"].get<std::vector<std::size_t>>();
+  const auto lists = decode_uses(std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 3), counts);
+  ASSERT_TRUE(lists);
+  ASSERT_EQ(lists->size(), 1u);
+  std::vector<std::uint32_t> town;
+  for (const std::uint32_t index : (*lists)[0]) {
+    EXPECT_FALSE(std::binary_search(merged.begin(), merged.end(), index)) << index;
+    town.push_back(ids[index].get<std::uint32_t>());
+  }
+  std::vector<std::uint32_t> documented;
+  const json surfaces_doc = json::parse(text_of(out() / "surfaces.json"));
+  const json warnings_doc = json::parse(text_of(out() / "warnings.json"));
+  for (const json* list : {&surfaces_doc["surfaces"], &warnings_doc["warnings"]}) {
+    for (const auto& surface : *list) {
+      documented.push_back(static_cast<std::uint32_t>(std::stoul(surface["did"].get<std::string>(), nullptr, 16)));
+    }
+  }
+  std::sort(documented.begin(), documented.end());
+  EXPECT_EQ(town, documented);
+  expect_each_atlas_cell_holds_its_surface(out());
+}
+
+TEST_F(CheckedReportRun, TheBytesDoNotDependOnTheThreads) {
+  ASSERT_EQ(result_->exit_status, 0) << result_->err;
+  TempDir other;
+  std::vector<std::string> args = kArgs;
+  args.back() = "1";
+  const ProcessResult one_thread = audit_world(other.path(), args);
+  ASSERT_EQ(one_thread.exit_status, 0) << one_thread.err;
+  for (const auto& entry : fs::recursive_directory_iterator(out())) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), out());
+    EXPECT_EQ(read_file_bytes(entry.path()), read_file_bytes(other.path() / relative)) << relative;
+  }
+}
+
+// With --check and --images, the unreached surfaces the gallery shows have their images
+// too, written as the audit's own are: every decoded surface of the page has its file.
+TEST_F(CheckedReportRun, WithImagesEveryDecodedSurfaceOfThePageHasItsFile) {
+  TempDir other;
+  std::vector<std::string> args = kArgs;
+  args.front() = "--images";
+  const ProcessResult run = audit_world(other.path(), args);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const json data = script_json(other / "report/report-data.js", "quillfenReport");
+  std::set<std::string> expected;
+  for (std::size_t i = 0; i < data["surfaces"]["id"].size(); ++i) {
+    if (data["surfaces"]["category"][i].get<int>() < 0) continue;
+    expected.insert(fmt::format("0x{:08X}.png", data["surfaces"]["id"][i].get<std::uint32_t>()));
+  }
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(other / "report/images")) written.insert(entry.path().filename());
+  EXPECT_GT(written.size(), data["unique_surfaces"].get<std::size_t>());
+  EXPECT_EQ(written, expected);
+  EXPECT_NE(run.err.find(fmt::format("report/images/ ({} PNGs)", expected.size())), std::string::npos) << run.err;
 }
 
 TEST(ReportOption, WithoutHtmlThereIsNoReport) {

@@ -83,7 +83,9 @@ TEST(ReportWriter, ThePageLoadsEveryScriptItIsGivenAndTheData) {
       EXPECT_NE(page.find(fmt::format("<script src=\"{}\"></script>", asset.path)), std::string::npos) << asset.path;
     }
   }
-  for (const char* name : {"report-data.js", "report-uses.js", "material-map.png", "colour-map.png", "thumbs/atlas-000.png"}) {
+  EXPECT_NE(page.find("<script src=\"report-check.js\"></script>"), std::string::npos);
+  for (const char* name : {"report-data.js", "report-uses.js", "report-check.js", "material-map.png", "colour-map.png",
+                           "thumbs/atlas-000.png"}) {
     EXPECT_TRUE(fs::is_regular_file(dir / "report" / name)) << name;
   }
 }

@@ -33,8 +33,11 @@
     if (term && !hexIds) hexIds = S.id.map((id) => Q.hex(id, 8));
     const shown = [];
     if (term === null) return shown;
+    const unreachedOnly = settings.reach === 'none';
     for (let i = 0; i < S.id.length; ++i) {
       if (S.category[i] < 0) continue;
+      // The surfaces no landblock reaches (from a check) are shown only behind their filter.
+      if (Q.isUnreached && Q.isUnreached(i) !== unreachedOnly) continue;
       if (category >= 0 && S.category[i] !== category) continue;
       if (term && !hexIds[i].includes(term)) continue;
       shown.push(i);
@@ -53,7 +56,7 @@
     create(root, state) {
       const R = Q.report;
       const S = R.surfaces;
-      const settings = { category: '', sort: 'id', search: '', surface: '' };
+      const settings = { category: '', sort: 'id', search: '', surface: '', reach: '' };
       let shown = [];
       let drawn = null;
       let pending = false;
@@ -62,6 +65,9 @@
         Q.el('option', { value: '' }, `All categories (${Q.count(R.decoded)})`),
         Object.entries(R.category_counts).map(([name, count]) =>
           Q.el('option', { value: name }, `${name} (${Q.count(count)})`)));
+      const reachSelect = Q.unreachedCount > 0 && Q.el('select', { id: 'gallery-reach' },
+        Q.el('option', { value: '' }, 'Reached by a landblock'),
+        Q.el('option', { value: 'none' }, `Reached by no landblock (${Q.count(Q.unreachedCount)})`));
       const sortSelect = Q.el('select', { id: 'gallery-sort' },
         SORTS.map(([name, label]) => Q.el('option', { value: name }, label)));
       const searchInput = Q.el('input', {
@@ -171,7 +177,9 @@
         const term = searchTerm(settings.search);
         countText.textContent = term === null
           ? 'Search by hexadecimal id'
-          : `${Q.count(shown.length)} of ${Q.count(R.decoded)} decoded surfaces`;
+          : `${Q.count(shown.length)} of ${settings.reach === 'none'
+            ? `${Q.count(Q.unreachedCount)} decoded surfaces reached by no landblock`
+            : `${Q.count(R.decoded)} decoded surfaces`}`;
         space.dataset.count = String(shown.length);
         drawn = null;
         scroller.scrollTop = 0;
@@ -183,6 +191,8 @@
         settings.sort = SORTS.some(([name]) => name === next.sort) ? next.sort : 'id';
         settings.search = next.search || '';
         settings.surface = (next.surface || '').toUpperCase().replace(/^0X/, '');
+        settings.reach = reachSelect && next.reach === 'none' ? 'none' : '';
+        if (reachSelect) reachSelect.value = settings.reach;
         categorySelect.value = settings.category;
         sortSelect.value = settings.sort;
         if (searchInput.value !== settings.search) searchInput.value = settings.search;
@@ -194,6 +204,7 @@
 
       categorySelect.addEventListener('change', () => { settings.category = categorySelect.value; saveHash(); filter(); });
       sortSelect.addEventListener('change', () => { settings.sort = sortSelect.value; saveHash(); filter(); });
+      if (reachSelect) reachSelect.addEventListener('change', () => { settings.reach = reachSelect.value; saveHash(); filter(); });
       searchInput.addEventListener('input', () => { settings.search = searchInput.value; saveHash(); filter(); });
       scroller.addEventListener('scroll', schedule);
       scroller.addEventListener('keydown', onKey);
@@ -215,6 +226,7 @@
         Q.el('h2', {}, 'Surfaces'),
         Q.el('div', { class: 'toolbar' },
           Q.el('label', { for: 'gallery-category' }, 'Category'), categorySelect,
+          reachSelect && Q.el('label', { for: 'gallery-reach' }, 'Reach'), reachSelect,
           Q.el('label', { for: 'gallery-sort' }, 'Sort by'), sortSelect,
           Q.el('label', { for: 'gallery-search' }, 'Id'), searchInput,
           countText,

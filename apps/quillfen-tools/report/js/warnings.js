@@ -1,4 +1,5 @@
-// Every surface that failed to decode, with its reason and the landblocks that use it.
+// Every surface that failed to decode, with its reason and the landblocks that use it,
+// then the records discovery skipped (check.js).
 'use strict';
 
 (function (Q) {
@@ -7,8 +8,9 @@
       const R = Q.report;
       const S = R.surfaces;
       root.append(Q.el('h2', {}, 'Warnings'));
+      const skipped = Q.skippedSection ? Q.skippedSection() : null;
       if (R.failures.length === 0) {
-        root.append(Q.el('p', {}, 'Every surface decoded.'));
+        root.append(Q.el('p', {}, 'Every surface decoded.'), skipped || '');
         Q.setState(root, 'warnings', 'ready');
         return {};
       }
@@ -22,7 +24,7 @@
           Q.el('tr', { 'data-surface': Q.hex(S.id[failure.surface], 8) },
             Q.el('td', { class: 'mono' }, Q.surfaceText(S.id[failure.surface])),
             Q.el('td', { class: 'reason' }, failure.reason),
-            users[i])))));
+            users[i])))), skipped || '');
       Q.setState(root, 'warnings', 'loading');
       const ready = Q.loadUses().then(() => {
         R.failures.forEach((failure, i) => {

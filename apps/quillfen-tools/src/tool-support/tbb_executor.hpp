@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "quillfen/audit/executor.hpp"
@@ -21,5 +22,9 @@ class TbbExecutor final : public audit::Executor {
  private:
   std::size_t threads_;
 };
+
+// Runs `work` in a task arena of `threads` threads, with oneTBB kept from starting more
+// workers than that behind it: what a program's --jobs promises.
+void run_with_threads(std::uint32_t threads, const std::function<void()>& work);
 
 }  // namespace quillfen::tool

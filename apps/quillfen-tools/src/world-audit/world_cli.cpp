@@ -32,6 +32,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   bool per_landblock = false;
   bool html = false;
   bool images = false;
+  bool check = false;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -53,6 +54,9 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.add_flag("--images", images,
                "With the report, every decoded surface as a PNG in DIR/report/images, to see at full size "
                "(implies --html)");
+  app.add_flag("--check", check,
+               "Also check every record of both DATs, every reference and what the landblocks reach: "
+               "DIR/check.json, as quillfen check writes it");
   app.add_flag("--list", list, "Print the landblocks the cell DAT holds and exit");
   app.add_flag("--quiet", quiet, "Print errors only");
   app.add_flag("--version", version, "Print the version and exit");
@@ -74,6 +78,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.per_landblock = per_landblock;
   cli.html = html || images;
   cli.images = images;
+  cli.check = check;
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");

@@ -24,6 +24,7 @@ struct WorldCli {
   bool per_landblock = false;
   bool html = false;    // also write DIR/report, the report to open in a browser
   bool images = false;  // and every decoded surface as a PNG in DIR/report/images (implies html)
+  bool check = false;   // also check every record and write DIR/check.json
   bool list = false;
   bool quiet = false;
 };

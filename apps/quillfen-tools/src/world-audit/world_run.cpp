@@ -6,10 +6,9 @@
 
 #include <unistd.h>
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <span>
 
+#include "quillfen/audit/check_document.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_documents.hpp"
@@ -31,7 +31,9 @@
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
 #include "world-audit/report/surface_images.hpp"
+#include "world-audit/report/report_world.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
+#include "world-audit/world_check.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -74,7 +76,8 @@ std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
     return made;
   }
   for (const std::string_view name :
-       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap}) {
+       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc}) {
+    if (name == audit::kCheckDoc && !cli.check) continue;
     if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
   }
   return {};
@@ -138,7 +141,8 @@ RunError audit_error(const audit::WorldAuditError& error) {
   return RunError{fmt::format("{}; audit fewer landblocks at a time with --landblocks", error.message), {}};
 }
 
-void print_summary(tool::Console& console, const WorldCli& cli, const WorldSummary& summary) {
+// `images`: the surfaces' PNGs written, the unreached ones the check decoded among them.
+void print_summary(tool::Console& console, const WorldCli& cli, const WorldSummary& summary, std::size_t images) {
   console.line("Summary:");
   console.line("  landblocks:      {}", summary.landblocks.size());
   console.line("  unique surfaces: {}", summary.unique_surfaces);
@@ -148,9 +152,10 @@ void print_summary(tool::Console& console, const WorldCli& cli, const WorldSumma
   const std::string per_landblock =
       cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
   std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
-  if (cli.images) report += fmt::format(", {}/{}/ ({} PNGs)", kReportDir, kImagesDir, summary.decoded);
-  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
-               audit::kWarningsDoc, kMaterialMap, kColourMap, per_landblock, report);
+  if (cli.images) report += fmt::format(", {}/{}/ ({} PNGs)", kReportDir, kImagesDir, images);
+  const std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  console.line("Wrote {}: {}, {}, {}, {}, {}{}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
+               audit::kWarningsDoc, kMaterialMap, kColourMap, check, per_landblock, report);
 }
 
 }  // namespace
@@ -176,38 +181,69 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     console.line("  warn: {} surfaces failed to decode (reasons in {})", summary.failed, audit::kWarningsDoc);
   }
   if (world.budget_refusal) console.line("  warn: {}; the files it refused were skipped", *world.budget_refusal);
+  if (!world.skipped.empty()) {
+    console.line("  warn: {} records could not be read and were skipped (listed in {})", world.skipped.size(),
+                 audit::kWarningsDoc);
+  }
+
+  std::optional<WorldCheck> check;
+  if (cli.check) {
+    auto checked = check_beside_audit(dats->portal, dats->cell, keys, cli, executor, console);
+    if (!checked) return std::unexpected(checked.error());
+    check = std::move(*checked);
+  }
 
   console.line("Writing outputs to {}...", cli.out_dir.native());
   const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
+  // The report shows the unreached surfaces the check decoded beside the audit's own.
+  std::optional<ReportWorld> shown;
+  if (cli.html && check) {
+    shown.emplace(world, observer.thumbnails(), check->unreached, *check->thumbnails);
+  } else if (cli.html) {
+    shown.emplace(world, observer.thumbnails());
+  }
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
   // A report whose images could not all be written is not written: it would show holes.
-  const std::expected<void, RunError> images = observer.images_written(world);
+  std::expected<void, RunError> images = observer.images_written(world);
+  if (images && check) images = check->images_written();
   std::expected<void, RunError> outputs;
   std::expected<void, RunError> report;
-  const ReportInputs report_inputs{world, summary, paths, observer.thumbnails(), tool::project_version(), cli.images};
   tbb::parallel_invoke([&] { outputs = write_world_outputs(cli.out_dir, world, summary, paths, executor); },
                        [&] {
-                         if (cli.html && images) report = write_report(cli.out_dir, report_inputs);
+                         if (!shown || !images) return;
+                         const ReportInputs inputs{shown->world(),         summary,    paths,
+                                                   shown->thumbnails(),    tool::project_version(),
+                                                   cli.images,             check ? &check->report : nullptr,
+                                                   shown->unreached()};
+                         report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;
+  if (check) {
+    const audit::ToolName tool{"quillfen-world-audit", tool::project_version()};
+    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const tool::PieceSink& sink) {
+      return audit::write_check_doc(check->report, paths, tool, sink);
+    });
+    if (!written) return written;
+  }
   if (cli.per_landblock) {
     if (auto written = write_landblock_docs(cli.out_dir, world, paths); !written) return written;
   }
   if (!images) return images;
   if (!report) return report;
-  print_summary(console, cli, summary);
+  std::size_t images_written = summary.decoded;
+  if (check) {
+    images_written += static_cast<std::size_t>(std::count_if(check->unreached.surfaces.begin(), check->unreached.surfaces.end(),
+                                                             [](const AuditedSurface& s) { return s.audit.has_value(); }));
+  }
+  print_summary(console, cli, summary, images_written);
   return {};
 }
 
 int run_world_tool(const WorldCli& cli, std::FILE* out, std::FILE* err) {
   tool::Console console(err, cli.quiet);
-  // The arena bounds the threads that run the work; the global control keeps oneTBB from
-  // starting more workers than that behind it.
-  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, cli.jobs);
-  tbb::task_arena arena(static_cast<int>(cli.jobs));
   std::expected<void, RunError> result;
-  arena.execute([&] { result = run_world_audit(cli, console, out); });
+  tool::run_with_threads(cli.jobs, [&] { result = run_world_audit(cli, console, out); });
   if (result) return tool::kExitSuccess;
   console.error(tool::format_error_report(result.error()));
   return tool::kExitRunError;

@@ -17,6 +17,7 @@
 #include "tool-support/png_writer.hpp"
 #include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
+#include "world-audit/report/report_check_data.hpp"
 #include "world-audit/report/report_data.hpp"
 #include "world-audit/report/stale_files.hpp"
 #include "world-audit/report/surface_images.hpp"
@@ -100,10 +101,11 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   }
   const std::filesystem::path data_path = dir / kReportDataScript;
   const std::filesystem::path uses_path = dir / kReportUsesScript;
+  const std::filesystem::path check_path = dir / kReportCheckScript;
   for (const Output& file : files) {
     if (auto refused = refuse_dat(file.path, inputs.paths); !refused) return refused;
   }
-  for (const auto& path : {data_path, uses_path}) {
+  for (const auto& path : {data_path, uses_path, check_path}) {
     if (auto refused = refuse_dat(path, inputs.paths); !refused) return refused;
   }
 
@@ -122,13 +124,16 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
       dats);
   remove_stale_images(dir, inputs.world, inputs.images, dats);
 
-  const std::array<tool::Job, 2> data_jobs{
+  const std::array<tool::Job, 3> data_jobs{
       [&] {
         return tool::write_output(data_path,
                                   report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version,
                                                      inputs.images));
       },
       [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
+      [&] {
+        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached));
+      },
   };
   return tool::run_jobs(data_jobs);
 }

@@ -4,8 +4,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
+#include "quillfen/audit/check.hpp"
 #include "tool-support/run_error.hpp"
 #include "world-audit/report/thumbnail_store.hpp"
 #include "quillfen/audit/world_audit.hpp"
@@ -24,7 +26,9 @@ struct ReportInputs {
   const AuditedPaths& paths;  // also the DATs, which no report file may land on
   ThumbnailStore& thumbnails;  // each released once its atlas is written
   std::string_view version;
-  bool images;  // the surfaces' PNGs are in images/ (--images): the page shows them
+  bool images = false;  // the surfaces' PNGs are in images/ (--images): the page shows them
+  const audit::CheckReport* check = nullptr;  // after --check
+  std::span<const std::uint32_t> unreached = {};  // positions in world.surfaces no landblock reaches
 };
 
 // Writes the report under out_dir/report, each file whole or not at all. The page's

@@ -23,6 +23,11 @@ void ThumbnailStore::release(std::size_t surface_index) {
   if (surface_index < slots_.size()) slots_[surface_index].reset();
 }
 
+void ThumbnailStore::adopt(std::size_t to_index, ThumbnailStore& other, std::size_t from_index) {
+  if (to_index >= slots_.size() || from_index >= other.slots_.size()) return;
+  slots_[to_index] = std::move(other.slots_[from_index]);
+}
+
 std::size_t ThumbnailStore::size() const {
   return static_cast<std::size_t>(
       std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return slot != nullptr; }));

@@ -36,6 +36,10 @@ class ThumbnailStore {
   // for different surfaces at once.
   void release(std::size_t surface_index);
 
+  // Moves the thumbnail of `from_index` in `other` to the slot `to_index` here, replacing
+  // what it held; an index beyond either store's slots moves nothing.
+  void adopt(std::size_t to_index, ThumbnailStore& other, std::size_t from_index);
+
   // The thumbnails held.
   std::size_t size() const;
 

@@ -12,14 +12,29 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/record_kind.hpp"
 
 namespace quillfen::audit {
 
 using dat::DatDatabase;
+
+// A record discovery read and could not use, so skipped: it says nothing of it, but a
+// world audit lists it. A LandblockInfo or EnvCell the cell DAT holds, or a model a
+// landblock places (or a part of one), that cannot be read or does not decode.
+struct SkippedRecord {
+  dat::DatKind dat = dat::DatKind::Portal;
+  std::uint32_t id = 0;
+  dat::RecordKind read_as = dat::RecordKind::GfxObj;  // a part is read as a GfxObj, whatever its id
+  std::string reason;  // "GfxObj 0x01000123: File ID 01000123 not found in provider"
+  std::vector<std::uint16_t> landblocks;  // the audited landblocks it would have served, ascending
+
+  bool operator==(const SkippedRecord&) const = default;
+};
 
 // What one landblock's cell-DAT records point at.
 struct LandblockRefs {
@@ -31,6 +46,9 @@ struct LandblockRefs {
   std::vector<std::uint32_t> model_ids;
   // Surface ids named by the EnvCells' surface numbers; a set in the same sense.
   std::vector<std::uint32_t> cell_surfaces;
+  // Its records that the cell DAT holds but that cannot be read, in id order; their
+  // landblocks are left empty.
+  std::vector<SkippedRecord> skipped;
 };
 
 // Reads the LandblockInfo (id key << 16 | 0xFFFE) and every EnvCell in the landblock's
@@ -74,12 +92,20 @@ class ModelSurfaceCache {
   std::size_t gfx_objs_known() const { return gfx_objs_.size(); }
   std::size_t setups_known() const { return setups_.size(); }
 
+  // Why a model `prefetch` followed could not be read, "GfxObj 0x...: ..." as the world
+  // audit lists it; null when it was read (or never followed).
+  const std::string* gfx_obj_failure(std::uint32_t gfx_obj_id) const;
+  const std::string* setup_model_failure(std::uint32_t setup_id) const;
+  bool has_failures() const { return !gfx_obj_failures_.empty() || !setup_failures_.empty(); }
+
  private:
   const DatDatabase* portal_;
   // A part id is always read as a GfxObj, so the two kinds are remembered apart: the
   // same id may be placed as a SetupModel and listed as a part elsewhere.
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> gfx_objs_;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> setups_;
+  std::unordered_map<std::uint32_t, std::string> gfx_obj_failures_;
+  std::unordered_map<std::uint32_t, std::string> setup_failures_;
 };
 
 // Every GfxObj that `refs` reaches, placed directly or as a part of a prefetched

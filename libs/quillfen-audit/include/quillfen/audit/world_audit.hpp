@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/dat/database.hpp"
@@ -37,6 +38,9 @@ struct AuditedLandblock {
 struct WorldAudit {
   std::vector<AuditedLandblock> landblocks;  // ascending by key
   std::vector<AuditedSurface> surfaces;      // ascending by id
+  // The records discovery skipped, with the landblocks they would have served; the
+  // surfaces they lead to are not in `surfaces`.
+  std::vector<SkippedRecord> skipped;
   // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
   std::optional<std::string> budget_refusal;
 };

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/dat/database.hpp"
@@ -17,6 +18,8 @@ struct DiscoveredWorld {
   std::vector<std::uint32_t> surface_ids;  // every surface they reach, ascending, without 0
   // Per landblock, its surfaces as indices into `surface_ids`, ascending.
   std::vector<std::vector<std::uint32_t>> landblock_surfaces;
+  // The records discovery could not read, ascending by id, then DAT and how each was read.
+  std::vector<SkippedRecord> skipped;
 };
 
 // Discovers the surfaces of every landblock of `keys` (ascending, distinct), each model

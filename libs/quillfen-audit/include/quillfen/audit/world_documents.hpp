@@ -51,7 +51,11 @@ bool write_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std
 bool write_surfaces_doc(const WorldAudit& world, const TextSink& sink);
 // The same with the surfaces' entries built on `executor`; the bytes are the same.
 bool write_surfaces_doc(const WorldAudit& world, const TextSink& sink, Executor& executor);
+// warnings.json: the surfaces that failed, then the records discovery skipped.
 bool write_warnings_doc(const WorldAudit& world, const TextSink& sink);
+// One skipped record as warnings.json lists it: id, type (its `ls` type name), reason and
+// landblocks.
+void write_skipped_record(JsonWriter& json, const SkippedRecord& record);
 
 // The same, whole, for callers that want the text.
 std::string serialize_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version);

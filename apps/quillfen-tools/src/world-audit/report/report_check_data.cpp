@@ -1,0 +1,111 @@
+// Ids and keys are numbers here, as in report-data.js: the page formats them.
+#include "world-audit/report/report_check_data.hpp"
+
+#include "quillfen/audit/check_document.hpp"
+#include "quillfen/audit/json_writer.hpp"
+
+namespace quillfen::world {
+namespace {
+
+constexpr std::string_view kPrefix = "window.quillfenCheck = ";
+
+template <class Numbers>
+void number_list(JsonWriter& json, std::string_view name, const Numbers& numbers) {
+  json.key(name);
+  json.begin_inline_array();
+  for (const auto n : numbers) json.uint_value(n);
+  json.end_array();
+}
+
+void write_skipped(JsonWriter& json, const WorldAudit& world) {
+  json.key("skipped");
+  json.begin_array();
+  for (const audit::SkippedRecord& record : world.skipped) {
+    json.begin_object();
+    json.key("id");
+    json.uint_value(record.id);
+    json.key("type");
+    json.string_value(dat::record_type_name(record.dat, record.id));
+    json.key("reason");
+    json.string_value(record.reason);
+    number_list(json, "landblocks", record.landblocks);
+    json.end_object();
+  }
+  json.end_array();
+}
+
+void write_finding(JsonWriter& json, const audit::Finding& finding) {
+  json.begin_object();
+  json.key("rule");
+  json.string_value(audit::rule_name(finding.rule));
+  json.key("severity");
+  json.string_value(audit::severity_name(finding.severity));
+  json.key("id");
+  json.uint_value(finding.id);
+  json.key("type");
+  json.string_value(audit::finding_type_name(finding));
+  json.key("text");
+  json.string_value(audit::describe_finding(finding));
+  if (!finding.message.empty()) {
+    json.key("message");
+    json.string_value(finding.message);
+  }
+  if (finding.field) {
+    json.key("field");
+    json.string_value(audit::field_name(*finding.field));
+  }
+  if (finding.target) {
+    json.key("target");
+    json.uint_value(*finding.target);
+  }
+  number_list(json, "landblocks", finding.landblocks);
+  number_list(json, "surfaces", finding.surfaces);
+  json.end_object();
+}
+
+void write_check(JsonWriter& json, const audit::CheckReport& check, std::span<const std::uint32_t> unreached) {
+  json.begin_object();
+  json.key("landblock_count");
+  json.uint_value(check.landblocks.size());
+  json.key("records_checked");
+  audit::write_records_checked(json, check.records_checked);
+  json.key("counts");
+  audit::write_rule_counts(json, check);
+  json.key("severities");
+  json.begin_object();
+  for (const audit::Severity severity : {audit::Severity::Error, audit::Severity::Warning, audit::Severity::Info}) {
+    json.key(audit::severity_name(severity));
+    json.uint_value(check.count(severity));
+  }
+  json.end_object();
+  json.key("findings");
+  json.begin_array();
+  for (const audit::Finding& finding : check.findings) write_finding(json, finding);
+  json.end_array();
+  number_list(json, "unreached_surfaces", unreached);
+  json.end_object();
+}
+
+}  // namespace
+
+std::string report_check_script(const WorldAudit& world, const audit::CheckReport* check,
+                                std::span<const std::uint32_t> unreached_surfaces) {
+  JsonWriter json(4096 + (check != nullptr ? check->findings.size() * 256 : 0));
+  json.begin_object();
+  json.key("format_version");
+  json.uint_value(kReportCheckFormatVersion);
+  write_skipped(json, world);
+  json.key("check");
+  if (check != nullptr) {
+    write_check(json, *check, unreached_surfaces);
+  } else {
+    json.null_value();
+  }
+  json.end_object();
+  std::string text(kPrefix);
+  text += json.text();
+  text += ";\n";
+  return text;
+}
+
+}  // namespace quillfen::world
