@@ -15,8 +15,7 @@ namespace {
 std::expected<WorldAudit, WorldAuditError> audit_once(const dat::DatDatabase& portal, const dat::DatDatabase& cell,
                                                       std::span<const std::uint16_t> keys,
                                                       const WorldAuditOptions& options, Executor& executor,
-                                                      WorldAuditObserver& observer) {
-  AuditCounters counters;
+                                                      WorldAuditObserver& observer, AuditCounters& counters) {
   observer.discovery_started(keys.size(), executor.concurrency(), counters);
   auto found = discover_world(keys, portal, cell, executor, counters, options.limits);
   if (!found) return std::unexpected(std::move(found).error());
@@ -52,7 +51,11 @@ std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal,
                                                        WorldAuditObserver* observer) {
   WorldAuditObserver silent;
   WorldAuditObserver& watch = observer != nullptr ? *observer : silent;
-  auto world = audit_once(portal, cell, keys, options, executor, watch);
+  // The observer may read the counters until this function returns, on the way out of a
+  // failed pass too, so they live here rather than in the pass.
+  AuditCounters first_pass;
+  AuditCounters one_thread_pass;
+  auto world = audit_once(portal, cell, keys, options, executor, watch, first_pass);
   if (!world) return world;
   auto checked = check_work_budgets(portal, cell);
   if (!checked && executor.concurrency() > 1) {
@@ -62,7 +65,7 @@ std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal,
     portal.restart_work_budget();
     cell.restart_work_budget();
     SerialExecutor one_thread;
-    world = audit_once(portal, cell, keys, options, one_thread, watch);
+    world = audit_once(portal, cell, keys, options, one_thread, watch, one_thread_pass);
     if (!world) return world;
     checked = check_work_budgets(portal, cell);
   }
