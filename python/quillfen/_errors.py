@@ -8,7 +8,10 @@ into pixels raises ``SurfaceError`` with the world audit's reason text.
 
 from __future__ import annotations
 
-from typing import ClassVar, Optional, Sequence
+from typing import ClassVar, Optional, Union
+
+# What the list arguments take: the C++ side passes lists, callers may pass tuples.
+_Strings = Union[list[str], tuple[str, ...]]
 
 __all__ = [
     "Error",
@@ -38,7 +41,7 @@ class DatError(Error):
 
     kind: ClassVar[str] = ""
 
-    def __init__(self, message: str, *, causes: Sequence[str] = ()) -> None:
+    def __init__(self, message: str, *, causes: _Strings = ()) -> None:
         super().__init__(message)
         self.causes: list[str] = list(causes)
 
@@ -100,7 +103,7 @@ class RecordError(Error):
     ``frames`` the "While parsing field ..." frames, innermost first, and ``position`` the
     byte a decoder named when it rejected a value (None for a lack of bytes)."""
 
-    def __init__(self, message: str, *, cause: str = "", frames: Sequence[str] = (),
+    def __init__(self, message: str, *, cause: str = "", frames: _Strings = (),
                  position: Optional[int] = None) -> None:
         super().__init__(message)
         self.cause = cause or message
