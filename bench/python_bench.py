@@ -7,8 +7,8 @@
 - quillfen.decode_surface of a 1024 x 1024 DXT1 surface against audit::decode_surface on the
   same file (surface_decode_bench, which writes the file).
 
-Each figure is the median of five repetitions; the baselines run just before their Python
-counterparts. scripts/bench.sh runs it with the build's package on PYTHONPATH:
+Each figure is the median of five repetitions, a C++ one and a Python one in turn, so that
+both see the same load. scripts/bench.sh runs it with the build's package on PYTHONPATH:
 
     python_bench.py BUILD_DIR FULL_WORLD_DIR RESULTS_DIR
 """
@@ -16,7 +16,6 @@ counterparts. scripts/bench.sh runs it with the build's package on PYTHONPATH:
 from __future__ import annotations
 
 import json
-import os
 import pathlib
 import statistics
 import subprocess
@@ -29,29 +28,34 @@ import quillfen
 REPETITIONS = 5
 
 
-def cpp_median(program: pathlib.Path, benchmark: str, out: pathlib.Path) -> tuple[float, str]:
-    """The median real time of one Google Benchmark, in seconds, and its label."""
-    subprocess.run([str(program), f"--benchmark_filter=^{benchmark}$", f"--benchmark_repetitions={REPETITIONS}",
-                    "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
-                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
+def cpp_time(program: pathlib.Path, benchmark: str, out: pathlib.Path) -> tuple[float, str]:
+    """One Google Benchmark's real time a call, in seconds (it chooses the iterations), and its label."""
+    subprocess.run([str(program), f"--benchmark_filter=^{benchmark}$", f"--benchmark_out={out}",
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     report: dict[str, Any] = json.loads(out.read_text())
-    for run in report["benchmarks"]:
-        if run.get("aggregate_name") == "median":
-            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
-            return float(run["real_time"]) * scale, str(run.get("label", ""))
-    raise RuntimeError(f"no median in {out}")
+    run = report["benchmarks"][0]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+    return float(run["real_time"]) * scale, str(run.get("label", ""))
 
 
-def python_median(call: Callable[[], object], calls_per_repetition: int) -> float:
-    """The median over the repetitions of one call's mean time, after one call to warm up."""
-    call()
-    times = []
+def python_time(call: Callable[[], object], calls: int) -> float:
+    """The mean time of one call over `calls` calls, in seconds."""
+    start = time.perf_counter()
+    for _ in range(calls):
+        call()
+    return (time.perf_counter() - start) / calls
+
+
+def interleaved(program: pathlib.Path, benchmark: str, out: pathlib.Path, call: Callable[[], object],
+                calls: int) -> tuple[float, float]:
+    """The medians of the Python call and of its C++ baseline, a repetition of each in turn,
+    so that both see the same load on a shared machine."""
+    call()  # the first call starts oneTBB's workers and warms the caches
+    python, cpp = [], []
     for _ in range(REPETITIONS):
-        start = time.perf_counter()
-        for _ in range(calls_per_repetition):
-            call()
-        times.append((time.perf_counter() - start) / calls_per_repetition)
-    return statistics.median(times)
+        cpp.append(cpp_time(program, benchmark, out)[0])
+        python.append(python_time(call, calls))
+    return statistics.median(python), statistics.median(cpp)
 
 
 def main() -> int:
@@ -59,18 +63,20 @@ def main() -> int:
     results.mkdir(parents=True, exist_ok=True)
     rows = []
 
-    cpp_world, _ = cpp_median(build / "bench" / "world_audit_bench", "BM_WorldAudit/threads:2/real_time",
-                              results / "python-baseline-world.json")
     portal = quillfen.open_dat(world / "client_portal.dat")
     cell = quillfen.open_dat(world / "client_cell_1.dat")
-    py_world = python_median(lambda: quillfen.audit_world(portal, cell, jobs=2), 1)
+    py_world, cpp_world = interleaved(build / "bench" / "world_audit_bench", "BM_WorldAudit/threads:2/real_time",
+                                      results / "python-baseline-world.json",
+                                      lambda: quillfen.audit_world(portal, cell, jobs=2), 1)
     rows.append(("audit_world, full-scale world, 2 threads", py_world, cpp_world, 1.1))
 
-    cpp_decode, label = cpp_median(build / "bench" / "surface_decode_bench", "BM_DecodeSurfaceDxt1/real_time",
-                                   results / "python-baseline-decode.json")
-    surface_dat = quillfen.open_dat(label or os.path.join(os.environ["QUILLFEN_BENCH_DIR"], "surface-dxt1-1024.dat"))
+    decode_bench = build / "bench" / "surface_decode_bench"
+    _, surface_path = cpp_time(decode_bench, "BM_DecodeSurfaceDxt1/real_time", results / "python-baseline-decode.json")
+    surface_dat = quillfen.open_dat(surface_path)
     assert quillfen.decode_surface(surface_dat, 0x08000001).shape == (1024, 1024, 4)
-    py_decode = python_median(lambda: quillfen.decode_surface(surface_dat, 0x08000001), 200)
+    py_decode, cpp_decode = interleaved(decode_bench, "BM_DecodeSurfaceDxt1/real_time",
+                                        results / "python-baseline-decode.json",
+                                        lambda: quillfen.decode_surface(surface_dat, 0x08000001), 200)
     rows.append(("decode_surface, 1024 x 1024 DXT1", py_decode, cpp_decode, 1.2))
 
     print(f"{'What':44} {'Python':>12} {'C++':>12} {'ratio':>7} {'target':>7}")
