@@ -44,7 +44,7 @@ void bind_model_records(py::module_& module) {
 
   def_codec(bind_record<ft::LocationType>(module, "A located part: its part id and frame."));
   def_codec(bind_record<ft::CylSphere>(module, "A collision cylinder: origin, radius, height."));
-  def_codec(bind_record<ft::LightInfo>(module, "A light of a model."));
+  def_codec(bind_record<ft::LightInfo>(module, "A light of a model: where it sits, its colour, intensity, falloff and cone."));
   def_codec(bind_record<ft::AnimationHook>(module, "An animation hook: its type, parameter and raw payload."));
   auto placement = bind_record<ft::PlacementType>(module, "A pose: one frame per part, and animation hooks.");
   placement.def_static(
