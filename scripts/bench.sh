@@ -3,7 +3,8 @@
 # of 5 repetitions), then the tool itself on the full-scale sample world and on the
 # 300-surface audit world, timed with /usr/bin/time -v (wall time and peak memory, medians
 # of 5 runs; the town against an empty landblock with hyperfine), and a profile of where the
-# time of one town audit goes.
+# time of one town audit goes; and the Python module against the C++ calls it wraps
+# (bench/python_bench.py).
 #   scripts/bench.sh [RESULTS_DIR]      (default bench-results/<date>)
 # Generated worlds are kept in $QUILLFEN_BENCH_DIR (default bench-data/) for later runs.
 set -euo pipefail
@@ -121,5 +122,13 @@ awk -F, 'NR > 1 { mean[$1] = $2 }
   "$results/check.csv" | tee "$results/check-summary.txt"
 /usr/bin/time -v -o "$results/check-time.txt" "$check_tool" $check_args --out "$results/check-rss.json" || true
 grep -E "Elapsed|Maximum resident" "$results/check-time.txt" | tee "$results/check-rss.txt"
+
+echo "== the Python module against the C++ calls it wraps"
+if [[ -d "$bin/python/quillfen" ]]; then
+  PYTHONPATH="$bin/python" /usr/bin/python3 bench/python_bench.py "$bin" "$full" "$results" | tee "$results/python.txt" ||
+    echo "a Python figure is above its target (see $results/python.txt)"
+else
+  echo "no Python module in this build (QUILLFEN_PYTHON=OFF); skipped" | tee "$results/python.txt"
+fi
 
 echo "results in $results"

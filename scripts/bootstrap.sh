@@ -8,6 +8,8 @@ packages=(
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsquish-dev libtbb-dev libspng-dev
+  # The Python module (python/), built for and tested with Debian's /usr/bin/python3.
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-mypy
 )
 # The fuzz harnesses need a clang whose C++23 library support covers std::expected with
 # libstdc++ 12 (clang 19; Debian's default clang 14 cannot), and its libFuzzer runtime.

@@ -4,7 +4,8 @@
 #   2. builds examples/ as a project of its own with find_package(quillfen 0.1 REQUIRED),
 #      asking for C++20 (the package's compile feature must raise it), and list_dat,
 #      audit_landblock and audit_world once more with a plain pkg-config line alone;
-#   3. runs the installed programs and the examples on the sample world;
+#   3. runs the installed programs and the examples on the sample world, and imports the
+#      installed Python package from the prefix with /usr/bin/python3;
 #   4. configures a consumer that takes the sources in with add_subdirectory, with every
 #      test, tool and benchmark dependency disabled, and checks that none of the project's
 #      flags reach the consumer's own target.
@@ -94,6 +95,33 @@ grep -q '^  category   Stone$' "$work/stone.txt" || fail "audit_surface did not 
 "$work/examples/write_surface" "$work/written.dat" Dxt5 >/dev/null
 "$work/examples/audit_surface" "$work/written.dat" 0x08000001 "$work/water.ppm" >"$work/water.txt"
 grep -q '^  category   Water$' "$work/water.txt" || fail "the written surface does not read back as Water"
+
+echo "== the Python package from the prefix" >&2
+module="$(find "$prefix" -name '_quillfen*.so' -print -quit)"
+if [[ -n "$module" ]]; then
+  site="$(dirname "$(dirname "$module")")"
+  for file in __init__.py _errors.py _enums.py _quillfen.pyi py.typed; do
+    [[ -e "$site/quillfen/$file" ]] || fail "the Python package lacks $file"
+  done
+  # Only the prefix: not the build tree, not the source tree.
+  (cd "$work" && PYTHONPATH="$site" PYTHONNOUSERSITE=1 /usr/bin/python3 - "$site" "$world" "$work/audit.json") <<'PYTHON' ||
+import sys
+import quillfen
+site, world, tool_json = sys.argv[1:]
+assert quillfen.__file__.startswith(site), quillfen.__file__
+portal = quillfen.open_dat(f"{world}/client_portal.dat")
+cell = quillfen.open_dat(f"{world}/client_cell_1.dat")
+town = quillfen.audit_landblock(portal, cell, 0xA9B4)
+assert town.to_json().encode() == open(tool_json, "rb").read(), "another document than the tool's"
+assert quillfen.decode_surface(portal, 0x08000100).shape == (128, 128, 4)
+PYTHON
+    fail "the installed Python package does not work"
+  PYTHONPATH="$site" /usr/bin/python3 examples/python/world_summary.py "$world/client_portal.dat" \
+    "$world/client_cell_1.dat" "$work/world.csv" >"$work/world_summary.txt" || fail "world_summary.py failed"
+  [[ "$(wc -l <"$work/world.csv")" -eq 122 ]] || fail "world_summary.py does not write the 121 landblocks"
+else
+  echo "check-install: no Python package in this build (QUILLFEN_PYTHON=OFF)" >&2
+fi
 
 echo "== add_subdirectory consumer" >&2
 cmake -S tests/consumer/subdirectory -B "$work/subdirectory" -G Ninja --no-warn-unused-cli \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer (asan) presets and runs every test of both (the
-# release build also runs the HTML report's tests in headless Chromium), uses the release
+# release build also runs the HTML report's tests in headless Chromium and builds and
+# tests the Python module, which a sanitized build cannot load), uses the release
 # build as an installed package from outside the tree (scripts/check-install.sh), then runs
 # each fuzz harness briefly (scripts/fuzz.sh).
 set -euo pipefail

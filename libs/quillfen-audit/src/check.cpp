@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check_reach.hpp"
+#include "quillfen/audit/budget_rerun.hpp"
 #include "check_records.hpp"
 #include "quillfen/audit/world_audit.hpp"
 
@@ -44,21 +45,10 @@ std::expected<CheckReport, CheckError> check_world(dat::DatDatabase& portal, dat
                                                    Executor& executor, CheckObserver* observer) {
   CheckObserver silent;
   CheckObserver& watch = observer != nullptr ? *observer : silent;
-  auto report = check_once(portal, cell, keys, options, executor, watch);
+  auto report = run_independent_of_timing(
+      portal, cell, executor, [&](Executor& on) { return check_once(portal, cell, keys, options, on, watch); },
+      [&](std::string_view reason) { watch.rerun_on_one_thread(reason); });
   if (!report) return report;
-  auto checked = check_work_budgets(portal, cell);
-  if (!checked && executor.concurrency() > 1) {
-    // Which lookups the shared budget refused depended on how the threads met; one thread
-    // makes them in a fixed order, so the findings are the same whatever the executor.
-    watch.rerun_on_one_thread(checked.error());
-    portal.restart_work_budget();
-    cell.restart_work_budget();
-    SerialExecutor one_thread;
-    report = check_once(portal, cell, keys, options, one_thread, watch);
-    if (!report) return report;
-    checked = check_work_budgets(portal, cell);
-  }
-  if (!checked) report->budget_refusal = std::move(checked).error();
   watch.finished(*report);
   return report;
 }

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 
 #include "quillfen/dat/ids.hpp"
+#include "marked_set.hpp"
 
 namespace quillfen::audit::check_detail {
 namespace {
@@ -104,42 +104,6 @@ class Nodes {
   std::vector<std::uint32_t> part_node_;
 };
 
-// Marks slots and hands them back ascending, at a cost in the number marked.
-class SlotSet {
- public:
-  explicit SlotSet(std::size_t slots) : words_((slots + 63) / 64, 0) {}
-  void mark(std::uint32_t slot) {
-    std::uint64_t& word = words_[slot / 64];
-    if (word == 0) touched_.push_back(slot / 64);
-    word |= std::uint64_t{1} << (slot % 64);
-  }
-  std::size_t count() const {
-    std::size_t n = 0;
-    for (const std::size_t w : touched_) n += static_cast<std::size_t>(std::popcount(words_[w]));
-    return n;
-  }
-  void clear() {
-    for (const std::size_t w : touched_) words_[w] = 0;
-    touched_.clear();
-  }
-  std::vector<std::uint32_t> take() {
-    std::sort(touched_.begin(), touched_.end());
-    std::vector<std::uint32_t> slots;
-    for (const std::size_t w : touched_) {
-      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        slots.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-      }
-      words_[w] = 0;
-    }
-    touched_.clear();
-    return slots;
-  }
-
- private:
-  std::vector<std::uint64_t> words_;
-  std::vector<std::size_t> touched_;
-};
-
 CheckError too_many_steps(const CheckLimits& limits) {
   return {CheckError::Kind::TooManySteps,
           fmt::format("following the findings up to the landblocks takes more than {} steps, the most one run does",
@@ -219,7 +183,7 @@ std::expected<std::vector<Finding>, CheckError> settle_findings(RecordGraph& gra
     const std::size_t runs = std::min(count, std::max<std::size_t>(1, executor.concurrency() * 8));
     std::vector<std::vector<std::uint32_t>> landblock_slots(count);
     executor.for_each(runs, [&](std::size_t run) {
-      SlotSet set(flagged.size());
+      MarkedSet set(flagged.size());
       for (std::size_t i = count * run / runs; i < count * (run + 1) / runs; ++i) {
         const CellLandblock& landblock = graph.landblocks[i];
         if (pairs.exhausted() || !landblock.audited || !steps.take(landblock.roots.size())) continue;

@@ -29,19 +29,6 @@ RgbaImage solid_colour(std::uint32_t argb) {
                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)}};
 }
 
-// Reads and decodes a palette for to_rgba8, noting which one it looked up; its texts end
-// up in the texture's failure.
-ft::PaletteLookup palette_lookup(const DatDatabase& portal, std::optional<std::uint32_t>& looked_up) {
-  return [&portal, &looked_up](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
-    looked_up = id;
-    const auto bytes = portal.get_file(id);
-    if (!bytes) return std::unexpected(fmt::format("0x{:08X}: {}", id, bytes.error().message()));
-    auto palette = ft::Palette::unpack(*bytes);
-    if (!palette) return std::unexpected(fmt::format("Palette::unpack 0x{:08X}: {}", id, palette.error().message()));
-    return std::move(*palette);
-  };
-}
-
 struct TextureImage {
   RgbaImage image;
   std::uint32_t format = 0;
@@ -78,7 +65,7 @@ std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& r
     }
   }
   std::optional<std::uint32_t> palette_id;
-  auto pixels = ft::to_rgba8(*texture, palette_lookup(portal, palette_id));
+  auto pixels = ft::to_rgba8(*texture, portal_palette_lookup(portal, palette_id));
   if (!pixels) {
     auto failed = failure("Texture", texture_id, ft::describe(pixels.error()));
     failed.error().texture_pixels = pixel_count;
@@ -90,6 +77,18 @@ std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& r
 }
 
 }  // namespace
+
+// Its texts end up in the texture's failure, so they name the palette.
+ft::PaletteLookup portal_palette_lookup(const DatDatabase& portal, std::optional<std::uint32_t>& looked_up) {
+  return [&portal, &looked_up](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
+    looked_up = id;
+    const auto bytes = portal.get_file(id);
+    if (!bytes) return std::unexpected(fmt::format("0x{:08X}: {}", id, bytes.error().message()));
+    auto palette = ft::Palette::unpack(*bytes);
+    if (!palette) return std::unexpected(fmt::format("Palette::unpack 0x{:08X}: {}", id, palette.error().message()));
+    return std::move(*palette);
+  };
+}
 
 bool PixelBudget::take(std::uint64_t pixels) {
   std::uint64_t left = left_.load(std::memory_order_relaxed);

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <map>
 #include <tuple>
 
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "id_set.hpp"
+#include "marked_set.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -56,6 +56,11 @@ class Allowance {
 // The id 0 names no surface; it maps to an index no list keeps.
 constexpr std::uint32_t kNoIndex = UINT32_MAX;
 
+// Marks a surface's index; kNoIndex (the id 0, or one of no surface) marks nothing.
+void mark_known(MarkedSet& set, std::uint32_t index) {
+  if (index != kNoIndex) set.mark(index);
+}
+
 // Surface id to its position in the sorted list of every surface the world reaches. Ids
 // with the surface type byte and a 16-bit number, which are nearly all of them, go
 // through a table; any other id is searched for.
@@ -76,36 +81,6 @@ class SurfaceIndexer {
  private:
   const std::vector<std::uint32_t>& unique_;
   std::vector<std::uint32_t> numbered_;
-};
-
-// Marks surface indices and hands them back ascending, at a cost in the number marked
-// rather than in the size of the world: only the words that were touched are visited.
-class IndexSet {
- public:
-  void mark(std::uint32_t index) {
-    if (index == kNoIndex) return;
-    const std::size_t word = index / 64;
-    if (word >= words_.size()) words_.resize(word + 1, 0);
-    if (words_[word] == 0) touched_.push_back(word);
-    words_[word] |= std::uint64_t{1} << (index % 64);
-  }
-  // The marked indices, ascending; leaves the set empty.
-  std::vector<std::uint32_t> take() {
-    std::sort(touched_.begin(), touched_.end());
-    std::vector<std::uint32_t> indices;
-    for (const std::size_t word : touched_) {
-      for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1) {
-        indices.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-      }
-      words_[word] = 0;
-    }
-    touched_.clear();
-    return indices;
-  }
-
- private:
-  std::vector<std::uint64_t> words_;
-  std::vector<std::size_t> touched_;
 };
 
 // Every surface id the world reaches, ascending and without 0: the surfaces of every
@@ -264,7 +239,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   found.landblock_surfaces.resize(keys.size());
   const std::size_t runs = std::min(keys.size(), std::max<std::size_t>(1, executor.concurrency() * kRunsPerThread));
   executor.for_each(runs, [&](std::size_t run) {
-    IndexSet set;
+    MarkedSet set;
     for (std::size_t i = keys.size() * run / runs; i < keys.size() * (run + 1) / runs; ++i) {
       std::uint64_t cost = refs[i].cell_surfaces.size();
       for (const std::uint32_t gfx : gfx_objs[i]) {
@@ -274,9 +249,9 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
       if (pairs.exhausted() || !steps.take(cost)) return;
       for (const std::uint32_t gfx : gfx_objs[i]) {
         const std::size_t g = gfx_set.index_of(gfx);
-        for (std::size_t at = offsets[g]; at < offsets[g + 1]; ++at) set.mark(gfx_indices[at]);
+        for (std::size_t at = offsets[g]; at < offsets[g + 1]; ++at) mark_known(set, gfx_indices[at]);
       }
-      for (const std::uint32_t id : refs[i].cell_surfaces) set.mark(indexer(id));
+      for (const std::uint32_t id : refs[i].cell_surfaces) mark_known(set, indexer(id));
       found.landblock_surfaces[i] = set.take();
       if (!pairs.take(found.landblock_surfaces[i].size())) found.landblock_surfaces[i] = {};
       refs[i] = {};

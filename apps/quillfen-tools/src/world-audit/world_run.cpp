@@ -110,6 +110,9 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     progress_.emplace(console_.stream(), counters, draw_progress_, started_);
   }
   void decoding_finished() override { progress_.reset(); }
+  // audit_world has returned, and its counters with it; a pass that failed leaves the
+  // progress line of its phase drawing, which must stop reading them now.
+  void audit_returned() { progress_.reset(); }
   void rerun_on_one_thread(std::string_view reason) override {
     console_.line("  {}: auditing again on one thread, so that what it refuses does not depend on timing", reason);
   }
@@ -173,6 +176,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   // The report's thumbnails and images are made as the surfaces decode: no image is kept.
   if (cli.html) options.on_image = observer.report_hook();
   auto audited = audit::audit_world(dats->portal, dats->cell, keys, options, executor, &observer);
+  observer.audit_returned();
   if (!audited) return std::unexpected(audit_error(audited.error()));
   const WorldAudit& world = *audited;
   const WorldSummary summary = audit::summarize(world, executor);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/image.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 
@@ -70,6 +71,12 @@ struct SurfaceError {
 
   bool operator==(const SurfaceError&) const = default;
 };
+
+// The palette lookup decode_surface gives to_rgba8: it reads and decodes the palette from
+// `portal`, and its failure texts are the ones a surface's reason quotes. `looked_up`
+// receives the id it was asked for and must outlive the lookup.
+dat::file_type::PaletteLookup portal_palette_lookup(const DatDatabase& portal,
+                                                    std::optional<std::uint32_t>& looked_up);
 
 // Reads and converts surface `surface_id`. A texture's pixels are taken from `budget`
 // before it is converted; a texture that does not fit fails.

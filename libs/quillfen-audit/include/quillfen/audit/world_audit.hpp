@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quillfen/audit/discovery.hpp"
+#include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/dat/database.hpp"
@@ -101,11 +102,6 @@ struct WorldAuditError {
   Kind kind = Kind::TooManySteps;
   std::string message;
 };
-
-// Fails when either DAT's work budget refused a lookup. Which lookups a budget shared by
-// threads refuses depends on their timing, so such a run must be redone on one thread to
-// give the same outputs every time; whether one was refused does not depend on timing.
-std::expected<void, std::string> check_work_budgets(const dat::DatDatabase& portal, const dat::DatDatabase& cell);
 
 // Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
 // surfaces that fail carry their reason, as in the single-landblock audit. When a DAT's

@@ -1,0 +1,70 @@
+"""The enumerations of the quillfen module."""
+
+from __future__ import annotations
+
+import enum
+
+__all__ = ["Category", "TextureFormat", "RecordKind", "BspTreeKind"]
+
+
+class Category(enum.Enum):
+    """A surface's material category; each value is its display name, as the audit
+    documents and the histogram write it."""
+
+    Stone = "Stone"
+    Wood = "Wood"
+    Metal = "Metal"
+    Sand = "Sand"
+    Lava = "Lava"
+    Water = "Water"
+    Foliage = "Foliage"
+    Cloth = "Cloth"
+    Dirt = "Dirt"
+    Snow = "Snow"
+    Brick = "Brick"
+    Tile = "Tile"
+    Generic = "Generic"
+
+    def __str__(self) -> str:
+        return self.value
+
+
+class TextureFormat(enum.IntEnum):
+    """The pixel-format codes a Texture's ``format_raw`` may hold; any other code is an
+    unknown format."""
+
+    Unknown = 0
+    R8G8B8 = 20
+    A8R8G8B8 = 21
+    R5G6B5 = 23
+    A4R4G4B4 = 26
+    A8 = 28
+    P8 = 41
+    Index16 = 101
+    CustomRgb = 243
+    CustomLuminance = 244
+    Dxt1 = 0x31545844
+    Dxt3 = 0x33545844
+    Dxt5 = 0x35545844
+
+
+class RecordKind(enum.Enum):
+    """Which record a file id names by the id conventions: in the portal DAT its top byte,
+    in the cell DAT its cell number. Each value is the record type's name."""
+
+    GfxObj = "GfxObj"
+    SetupModel = "SetupModel"
+    Palette = "Palette"
+    SurfaceTexture = "SurfaceTexture"
+    Texture = "Texture"
+    Surface = "Surface"
+    LandblockInfo = "LandblockInfo"
+    EnvCell = "EnvCell"
+
+
+class BspTreeKind(enum.IntEnum):
+    """The kind of a BSP tree, which decides what its nodes carry."""
+
+    Drawing = 0
+    Physics = 1
+    Cell = 2

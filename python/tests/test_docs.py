@@ -1,0 +1,44 @@
+"""The Python in the README and in docs/PYTHON.md's tour runs, in order, on the sample world
+(as `sample-world/` in the working directory, where the docs expect it)."""
+
+from __future__ import annotations
+
+import os
+import pathlib
+import re
+
+import pytest
+
+from conftest import Programs, World
+
+
+def python_blocks(text: str) -> list[str]:
+    return re.findall(r"^```python\n(.*?)^```", text, flags=re.DOTALL | re.MULTILINE)
+
+
+@pytest.fixture()
+def in_sample_dir(world: World, tmp_path: pathlib.Path, monkeypatch: pytest.MonkeyPatch) -> pathlib.Path:
+    (tmp_path / "sample-world").symlink_to(world.directory)
+    monkeypatch.chdir(tmp_path)
+    return tmp_path
+
+
+def test_the_readmes_lines(programs: Programs, in_sample_dir: pathlib.Path, capsys: pytest.CaptureFixture[str]) -> None:
+    blocks = python_blocks((programs.source_dir / "README.md").read_text(encoding="utf-8"))
+    assert len(blocks) == 1 and blocks[0].count("\n") == 3
+    exec(compile(blocks[0], "README.md", "exec"), {})
+    assert "<Category.Stone: 'Stone'>: 11" in capsys.readouterr().out
+
+
+def test_the_tour(programs: Programs, in_sample_dir: pathlib.Path, capsys: pytest.CaptureFixture[str]) -> None:
+    text = (programs.source_dir / "docs" / "PYTHON.md").read_text(encoding="utf-8")
+    tour = text[text.index("## A five-minute tour"):text.index("## The API")]
+    blocks = python_blocks(tour)
+    assert len(blocks) == 5
+    namespace: dict[str, object] = {}
+    for block in blocks:
+        exec(compile(block, "docs/PYTHON.md", "exec"), namespace)
+    out = capsys.readouterr().out
+    assert "1075 4434" in out and "71 67 4" in out and "248 244 4" in out
+    assert "unsupported texture format R5G6B5 (code 23)" in out
+    assert os.path.getsize(in_sample_dir / "world.json") > 0 and os.path.exists(in_sample_dir / "audit-A9B4.json")
