@@ -2,12 +2,18 @@
 #include <vector>
 
 #include "quillfen/dispatch.hpp"
+#include "quillfen/export_command.hpp"
+#include "quillfen/ls_command.hpp"
+#include "quillfen/show_command.hpp"
 
 namespace quillfen::cmd {
 
 std::span<const Command> commands() {
   static const std::vector<Command> table = {
       // Each subcommand's entry, in the order `quillfen help` lists them.
+      ls_command(),
+      show_command(),
+      export_command(),
   };
   return table;
 }

@@ -4,8 +4,6 @@
 // observer of the audit.
 #include "world-audit/world_run.hpp"
 
-#include <unistd.h>
-
 #include <tbb/global_control.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
@@ -84,7 +82,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   ConsoleObserver(tool::Console& console, bool html)
       : console_(console),
         html_(html),
-        draw_progress_(!console.quiet() && ::isatty(::fileno(console.stream())) == 1),
+        draw_progress_(!console.quiet() && tool::is_terminal(console.stream())),
         started_(std::chrono::steady_clock::now()) {}
 
   void discovery_started(std::size_t landblocks, std::size_t threads, const audit::AuditCounters& counters) override {
