@@ -96,7 +96,9 @@ std::variant<LsOptions, CliExit> parse_ls(std::span<const std::string> args) {
   LsOptions options;
   app->add_option("--dat", dat, "Which DATs to list: portal, cell or both")->type_name("DAT")->capture_default_str();
   app->add_option("--type", types, "List only files of this type (repeatable): " + type_choices())
-      ->type_name("NAME");
+      ->type_name("NAME")
+      // One name each time, so that the ids after it stay ids.
+      ->allow_extra_args(false);
   app->add_flag("--summary", options.summary, "Print the files and stored bytes per DAT and type instead");
   app->add_flag("--json", options.json,
                 "Write JSON Lines, one object per file (with --summary: one JSON document)");
