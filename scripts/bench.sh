@@ -3,7 +3,8 @@
 # of 5 repetitions), then the tool itself on the full-scale sample world and on the
 # 300-surface audit world, timed with /usr/bin/time -v (wall time and peak memory, medians
 # of 5 runs; the town against an empty landblock with hyperfine), and a profile of where the
-# time of one town audit goes.
+# time of one town audit goes; last the quillfen command's ls and export against their
+# baselines.
 #   scripts/bench.sh [RESULTS_DIR]      (default bench-results/<date>)
 # Generated worlds are kept in $QUILLFEN_BENCH_DIR (default bench-data/) for later runs.
 set -euo pipefail
@@ -24,7 +25,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench; do
+               world_audit_bench export_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -107,5 +108,24 @@ awk -F, -v start="$loop_start" -v end="$loop_end" -v runs="$(echo "$keys" | wc -
   }' "$results/world.csv" | tee "$results/world-summary.txt"
 /usr/bin/time -v "$world_tool" $world_args --out-dir "$results/world-rss" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/world-rss.txt"
+
+echo "== the quillfen command: ls of both DATs and export of every reached surface"
+quillfen="$bin/apps/quillfen-tools/quillfen"
+dats="--portal-dat $full/client_portal.dat --cell-dat $full/client_cell_1.dat"
+# hyperfine sends standard output to /dev/null.
+hyperfine -N -w 3 -r 20 --export-csv "$results/quillfen-ls.csv" --export-markdown "$results/quillfen-ls.md" \
+  -n open-only "$tool $dats --landblock 0x0000 --out $results/h-open.json" \
+  -n ls-json "$quillfen ls $dats --json" | tee "$results/quillfen-ls.txt"
+hyperfine -N -w 1 -r 5 --export-csv "$results/quillfen-export.csv" --export-markdown "$results/quillfen-export.md" \
+  -n export-jobs1 "$quillfen export $dats --quiet --out-dir $results/export-1 --jobs 1" \
+  -n export-jobs2 "$quillfen export $dats --quiet --out-dir $results/export-2 --jobs 2" | tee "$results/quillfen-export.txt"
+cat "$results/quillfen-ls.csv" "$results/quillfen-export.csv" | awk -F, '
+  $1 != "command" { mean[$1] = $2 }
+  END {
+    printf "quillfen ls --json %.1f ms = %.2f x one open-only run (%.1f ms)\n", mean["ls-json"] * 1000, mean["ls-json"] / mean["open-only"], mean["open-only"] * 1000
+    printf "quillfen export --jobs 1 %.2f s, --jobs 2 %.2f s: %.2f x faster on two\n", mean["export-jobs1"], mean["export-jobs2"], mean["export-jobs1"] / mean["export-jobs2"]
+  }' | tee "$results/quillfen-summary.txt"
+/usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export-rss" 2>&1 >/dev/null |
+  grep -E "Elapsed|Maximum resident" | tee "$results/quillfen-export-rss.txt"
 
 echo "results in $results"
