@@ -82,12 +82,14 @@ BENCHMARK(BM_ExportPass)
     ->Iterations(1);
 
 // The pass's steps on one thread, each timed on its own; the counters are seconds of an
-// iteration, and the PNG bytes written.
+// iteration, the shares of the reads (the pipeline's serial stage) and of the encoding, and
+// the PNG bytes written.
 void BM_ExportSteps(benchmark::State& state) {
   const OpenWorld& world = full_world();
   const tool::PngEffort effort = effort_of(state.range(0));
   const fs::path dir = out_dir(fmt::format("steps-{}", state.range(0)));
-  double read_convert = 0;
+  double read = 0;  // the pipeline's serial stage
+  double convert = 0;
   double measure = 0;
   double encode = 0;
   double write = 0;
@@ -100,13 +102,13 @@ void BM_ExportSteps(benchmark::State& state) {
     for (const cmd::ExportItem& item : reached_surfaces()) {
       const auto t0 = Clock::now();
       const auto source = audit::read_surface_source(item.id, world.portal, budget);
+      const auto read_at = Clock::now();
+      read += seconds(t0, read_at);
       if (!source) continue;
       const auto image = audit::convert_surface(*source);
       const auto t1 = Clock::now();
-      if (!image) {
-        read_convert += seconds(t0, t1);
-        continue;
-      }
+      convert += seconds(read_at, t1);
+      if (!image) continue;
       const audit::SurfaceAudit measured = audit::surface_audit(item.id, *image, audit::measure_surface(*image));
       const auto t2 = Clock::now();
       const auto text = tool::surface_png_text({item.id, measured.category, image->surface_texture_id,
@@ -116,7 +118,6 @@ void BM_ExportSteps(benchmark::State& state) {
       const auto t3 = Clock::now();
       benchmark::DoNotOptimize(tool::write_output(dir / cmd::image_file(cmd::kSurfacesDir, item.id), *png));
       const auto t4 = Clock::now();
-      read_convert += seconds(t0, t1);
       measure += seconds(t1, t2);
       encode += seconds(t2, t3);
       write += seconds(t3, t4);
@@ -124,11 +125,14 @@ void BM_ExportSteps(benchmark::State& state) {
     }
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["read_convert_s"] = read_convert / n;
+  const double total = read + convert + measure + encode + write;
+  state.counters["read_s"] = read / n;
+  state.counters["convert_s"] = convert / n;
   state.counters["measure_s"] = measure / n;
   state.counters["encode_s"] = encode / n;
   state.counters["write_s"] = write / n;
-  state.counters["encode_share"] = encode / (read_convert + measure + encode + write);
+  state.counters["read_share"] = read / total;
+  state.counters["encode_share"] = encode / total;
   state.counters["png_mb"] = png_bytes / n / 1e6;
   state.SetLabel(effort == tool::PngEffort::Fast ? "fast" : "default");
 }

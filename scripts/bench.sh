@@ -116,16 +116,20 @@ dats="--portal-dat $full/client_portal.dat --cell-dat $full/client_cell_1.dat"
 hyperfine -N -w 3 -r 20 --export-csv "$results/quillfen-ls.csv" --export-markdown "$results/quillfen-ls.md" \
   -n open-only "$tool $dats --landblock 0x0000 --out $results/h-open.json" \
   -n ls-json "$quillfen ls $dats --json" | tee "$results/quillfen-ls.txt"
+# Each run exports into an empty directory: replacing files that exist costs the file
+# system a flush of each (docs/PERFORMANCE.md), which would time the disk instead.
 hyperfine -N -w 1 -r 5 --export-csv "$results/quillfen-export.csv" --export-markdown "$results/quillfen-export.md" \
-  -n export-jobs1 "$quillfen export $dats --quiet --out-dir $results/export-1 --jobs 1" \
-  -n export-jobs2 "$quillfen export $dats --quiet --out-dir $results/export-2 --jobs 2" | tee "$results/quillfen-export.txt"
+  --prepare "rm -rf $results/export" \
+  -n export-jobs1 "$quillfen export $dats --quiet --out-dir $results/export --jobs 1" \
+  -n export-jobs2 "$quillfen export $dats --quiet --out-dir $results/export --jobs 2" | tee "$results/quillfen-export.txt"
 cat "$results/quillfen-ls.csv" "$results/quillfen-export.csv" | awk -F, '
   $1 != "command" { mean[$1] = $2 }
   END {
     printf "quillfen ls --json %.1f ms = %.2f x one open-only run (%.1f ms)\n", mean["ls-json"] * 1000, mean["ls-json"] / mean["open-only"], mean["open-only"] * 1000
     printf "quillfen export --jobs 1 %.2f s, --jobs 2 %.2f s: %.2f x faster on two\n", mean["export-jobs1"], mean["export-jobs2"], mean["export-jobs1"] / mean["export-jobs2"]
   }' | tee "$results/quillfen-summary.txt"
-/usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export-rss" 2>&1 >/dev/null |
+rm -rf "$results/export"
+/usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/quillfen-export-rss.txt"
 
 echo "results in $results"
