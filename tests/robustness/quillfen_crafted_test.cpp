@@ -201,6 +201,38 @@ TEST(QuillfenOnTheSmallWorld, EverySubcommandSucceeds) {
   EXPECT_EQ(nlohmann::json::parse(read_text(dir / "out" / "index.json"))["surfaces"].size(), 4u);
 }
 
+class QuillfenWithUnwritableStandardError : public ::testing::TestWithParam<StreamTarget> {};
+
+// The console is only the run's log: an export whose standard error cannot be written
+// completes with the same files.
+TEST_P(QuillfenWithUnwritableStandardError, ExportCompletesWithTheSameIndex) {
+  TempDir dir;
+  write_images(dir.path(), small_world());
+  const std::vector<std::string> export_args{"export", "--out-dir", (dir / "out").string(), "--textures", "all"};
+  const ProcessResult reference = run_quillfen(dir, export_args);
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+  const std::string index = read_text(dir / "out" / "index.json");
+  fs::remove_all(dir / "out");
+  ToolRunOptions options;
+  options.stderr_target = GetParam();
+  std::vector<std::string> all{"export", "--portal-dat", (dir / "portal.dat").string(), "--cell-dat",
+                               (dir / "cell.dat").string()};
+  all.insert(all.end(), export_args.begin() + 1, export_args.end());
+  const ProcessResult result = run_process(QUILLFEN_COMMAND_TOOL, all, capped_process_options(options));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(read_text(dir / "out" / "index.json"), index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, QuillfenWithUnwritableStandardError,
+                         ::testing::Values(StreamTarget::Closed, StreamTarget::DevFull, StreamTarget::BrokenPipe),
+                         [](const auto& test) {
+                           switch (test.param) {
+                             case StreamTarget::Closed: return std::string("Closed");
+                             case StreamTarget::DevFull: return std::string("Full");
+                             default: return std::string("ReaderGone");
+                           }
+                         });
+
 // A spent work budget refuses lookups in an order that depends on the threads; the files
 // written must not.
 TEST(QuillfenOnSpentBudget, ExportIsTheSameWhateverTheJobs) {

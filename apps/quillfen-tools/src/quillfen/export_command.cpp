@@ -218,7 +218,9 @@ std::expected<void, tool::RunError> run_export(const ExportOptions& options, too
 }
 
 int run_export_tool(const ExportOptions& options) {
-  tool::Console console(tool::lossy_standard_error(), options.quiet);
+  // The console is stderr itself, as the world audit's: the progress line asks whether it
+  // is a terminal, and stdio reports a failed write rather than throwing it.
+  tool::Console console(stderr, options.quiet);
   // The arena bounds the threads that run the work; the global control keeps oneTBB from
   // starting more workers than that behind it.
   const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, options.jobs);
