@@ -191,6 +191,12 @@ Bytes audit_input(std::uint16_t landblock, const Bytes& portal, const Bytes& cel
   return out;
 }
 
+// quillfen_command_fuzz input: the split point, then the two DATs.
+Bytes command_input(const Bytes& portal, const Bytes& cell) {
+  const Bytes with_key = audit_input(0, portal, cell);
+  return Bytes(with_key.begin() + 2, with_key.end());
+}
+
 // A whole small world: one landblock with an object (a SetupModel of two GfxObjs), a
 // building (a GfxObj) and one interior cell, using a surface of every kind.
 void hand_made_world(const fs::path& out, const fs::path& scratch) {
@@ -233,6 +239,8 @@ void hand_made_world(const fs::path& out, const fs::path& scratch) {
   const Bytes cell_dat = dat_bytes(scratch, cells, 128, true);
   save(out / "audit_fuzz", "hand_made_world", audit_input(kLandblock, portal_dat, cell_dat));
   save(out / "audit_fuzz", "hand_made_world_no_info", audit_input(kLandblock, portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
+  save(out / "quillfen_command_fuzz", "hand_made_world", command_input(portal_dat, cell_dat));
+  save(out / "quillfen_command_fuzz", "hand_made_world_no_info", command_input(portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
   save(out / "dat_open_fuzz", "hand_made_portal", portal_dat);
   save(out / "dat_open_fuzz", "hand_made_cell", cell_dat);
 

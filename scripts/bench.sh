@@ -3,8 +3,9 @@
 # of 5 repetitions), then the tool itself on the full-scale sample world and on the
 # 300-surface audit world, timed with /usr/bin/time -v (wall time and peak memory, medians
 # of 5 runs; the town against an empty landblock with hyperfine), and a profile of where the
-# time of one town audit goes; and the Python module against the C++ calls it wraps
-# (bench/python_bench.py).
+# time of one town audit goes; the Python module against the C++ calls it wraps
+# (bench/python_bench.py); last the quillfen command's ls and export against their
+# baselines.
 #   scripts/bench.sh [RESULTS_DIR]      (default bench-results/<date>)
 # Generated worlds are kept in $QUILLFEN_BENCH_DIR (default bench-data/) for later runs.
 set -euo pipefail
@@ -25,7 +26,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench check_bench; do
+               world_audit_bench check_bench export_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -130,5 +131,28 @@ if [[ -d "$bin/python/quillfen" ]]; then
 else
   echo "no Python module in this build (QUILLFEN_PYTHON=OFF); skipped" | tee "$results/python.txt"
 fi
+
+echo "== the quillfen command: ls of both DATs and export of every reached surface"
+quillfen="$bin/apps/quillfen-tools/quillfen"
+dats="--portal-dat $full/client_portal.dat --cell-dat $full/client_cell_1.dat"
+# hyperfine sends standard output to /dev/null.
+hyperfine -N -w 3 -r 20 --export-csv "$results/quillfen-ls.csv" --export-markdown "$results/quillfen-ls.md" \
+  -n open-only "$tool $dats --landblock 0x0000 --out $results/h-open.json" \
+  -n ls-json "$quillfen ls $dats --json" | tee "$results/quillfen-ls.txt"
+# Each run exports into an empty directory: replacing files that exist costs the file
+# system a flush of each (docs/PERFORMANCE.md), which would time the disk instead.
+hyperfine -N -w 1 -r 5 --export-csv "$results/quillfen-export.csv" --export-markdown "$results/quillfen-export.md" \
+  --prepare "rm -rf $results/export" \
+  -n export-jobs1 "$quillfen export $dats --quiet --out-dir $results/export --jobs 1" \
+  -n export-jobs2 "$quillfen export $dats --quiet --out-dir $results/export --jobs 2" | tee "$results/quillfen-export.txt"
+cat "$results/quillfen-ls.csv" "$results/quillfen-export.csv" | awk -F, '
+  $1 != "command" { mean[$1] = $2 }
+  END {
+    printf "quillfen ls --json %.1f ms = %.2f x one open-only run (%.1f ms)\n", mean["ls-json"] * 1000, mean["ls-json"] / mean["open-only"], mean["open-only"] * 1000
+    printf "quillfen export --jobs 1 %.2f s, --jobs 2 %.2f s: %.2f x faster on two\n", mean["export-jobs1"], mean["export-jobs2"], mean["export-jobs1"] / mean["export-jobs2"]
+  }' | tee "$results/quillfen-summary.txt"
+rm -rf "$results/export"
+/usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export" 2>&1 >/dev/null |
+  grep -E "Elapsed|Maximum resident" | tee "$results/quillfen-export-rss.txt"
 
 echo "results in $results"

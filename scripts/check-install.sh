@@ -4,8 +4,9 @@
 #   2. builds examples/ as a project of its own with find_package(quillfen 0.1 REQUIRED),
 #      asking for C++20 (the package's compile feature must raise it), and list_dat,
 #      audit_landblock and audit_world once more with a plain pkg-config line alone;
-#   3. runs the installed programs and the examples on the sample world, and imports the
-#      installed Python package from the prefix with /usr/bin/python3;
+#   3. runs the installed programs (quillfen's ls, show and export among them) and the
+#      examples on the sample world, and imports the installed Python package from the
+#      prefix with /usr/bin/python3;
 #   4. configures a consumer that takes the sources in with add_subdirectory, with every
 #      test, tool and benchmark dependency disabled, and checks that none of the project's
 #      flags reach the consumer's own target.
@@ -27,7 +28,7 @@ echo "== install: $build to a temporary prefix" >&2
 cmake --install "$build" --prefix "$work/staging" >/dev/null
 mv "$work/staging" "$work/prefix"
 prefix="$work/prefix"
-for path in bin/surface-classify-audit bin/quillfen-world-audit bin/quillfen-sample-world include/quillfen/version.hpp \
+for path in bin/surface-classify-audit bin/quillfen-world-audit bin/quillfen bin/quillfen-sample-world include/quillfen/version.hpp \
   include/quillfen/dat/database.hpp include/quillfen/dat/write/texture_encode.hpp \
   include/quillfen/audit/landblock_audit.hpp include/quillfen/audit/world_audit.hpp; do
   [[ -e "$prefix/$path" ]] || fail "$path is not installed"
@@ -66,6 +67,15 @@ grep -q "QUILLFEN_VERSION_STRING \"${version##* }\"" "$prefix/include/quillfen/v
   fail "the world audit prints another version"
 "$prefix/bin/surface-classify-audit" --portal-dat "$world/client_portal.dat" --cell-dat "$world/client_cell_1.dat" \
   --out "$work/audit.json" 2>/dev/null || fail "the installed surface-classify-audit failed"
+[[ "$("$prefix/bin/quillfen" --version)" == "quillfen ${version##* }" ]] || fail "quillfen prints another version"
+dats=(--portal-dat "$world/client_portal.dat" --cell-dat "$world/client_cell_1.dat")
+"$prefix/bin/quillfen" ls "${dats[@]}" --summary --dat portal | grep -qE $'^portal\tSurface\t[0-9]+\t[0-9]+$' ||
+  fail "quillfen ls lists no surfaces"
+"$prefix/bin/quillfen" show "${dats[@]}" 0x08000100 --resolve | grep -q '"category": "Stone"' ||
+  fail "quillfen show does not resolve the stone surface"
+"$prefix/bin/quillfen" export "${dats[@]}" --out-dir "$work/export" --surfaces 08000100 --quiet ||
+  fail "quillfen export failed"
+[[ "$(head -c 4 "$work/export/surfaces/0x08000100.png" | tail -c 3)" == PNG ]] || fail "quillfen export wrote no PNG"
 
 # The audit library's landblock document is the tool's file, from either build.
 for build_of in "$work/examples/audit_landblock" "$work/audit_landblock_pc"; do

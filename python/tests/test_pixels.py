@@ -8,7 +8,6 @@ import struct
 import subprocess
 import sys
 import threading
-import time
 from typing import Any
 
 import numpy
@@ -172,24 +171,27 @@ def test_every_texture_of_the_sample_world_converts_as_its_surface(portal: quill
         assert numpy.array_equal(rgba, quillfen.decode_surface(portal, surface_id))
 
 
-def count_until(stop: threading.Event, seconds: float) -> tuple[int, float]:
-    """Steps of a busy Python loop until `stop` is set or `seconds` pass, and the time taken."""
-    start = time.perf_counter()
-    steps = 0
-    while not stop.is_set() and time.perf_counter() - start < seconds:
-        steps += 1
-    return steps, time.perf_counter() - start
-
-
 def test_the_audit_releases_the_gil(portal: quillfen.Dat, cell: quillfen.Dat) -> None:
-    # Python keeps running beside an audit at (nearly) its own pace; were the GIL held, it
-    # would get one switch interval of the audit's time at most.
-    calibration_steps, calibration_time = count_until(threading.Event(), 0.05)
-    rate = calibration_steps / calibration_time
+    # With a switch interval far longer than the test, a thread hands the GIL over only when
+    # it blocks or releases it. The main thread waits for the audit to begin: it runs again
+    # while the audit is still going only if the audit released the GIL.
+    started = threading.Event()
     done = threading.Event()
-    thread = threading.Thread(target=lambda: (quillfen.audit_world(portal, cell, jobs=1), done.set()))
-    thread.start()
-    steps, elapsed = count_until(done, 30.0)
-    thread.join()
-    assert elapsed > 10 * sys.getswitchinterval(), "the audit was too quick to tell"
-    assert steps > 0.2 * rate * elapsed, f"{steps} steps in {elapsed:.3f} s at {rate:.0f} steps a second"
+
+    def audit() -> None:
+        started.set()
+        quillfen.audit_world(portal, cell, jobs=1)
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        thread = threading.Thread(target=audit)
+        thread.start()
+        started.wait()
+        ran_during_the_audit = not done.is_set()
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert done.is_set()
+    assert ran_during_the_audit, "Python did not run again until the audit had finished"

@@ -154,6 +154,8 @@ TEST(JsonWriterTest, NestedLayout) {
   json.end_array();
   json.key("zero");
   json.uint_value(0);
+  json.key("lowest");
+  json.int_value(std::numeric_limits<std::int64_t>::min());
   json.end_object();
 
   const std::string expected =
@@ -169,7 +171,8 @@ TEST(JsonWriterTest, NestedLayout) {
       "    },\n"
       "    []\n"
       "  ],\n"
-      "  \"zero\": 0\n"
+      "  \"zero\": 0,\n"
+      "  \"lowest\": -9223372036854775808\n"
       "}";
   EXPECT_EQ(json.text(), expected);
   const auto parsed = nlohmann::json::parse(json.text());

@@ -125,6 +125,41 @@ TEST_F(SurfaceDecodeTest, AFailureSaysWhatTheBudgetGaveIt) {
   EXPECT_EQ(listed.error().texture_pixels, 0u);
 }
 
+// The two halves give exactly what decode_surface gives, for every end of the chain; the
+// reads, the budget and the palette all belong to the first half.
+TEST_F(SurfaceDecodeTest, ReadingThenConvertingIsDecoding) {
+  for (std::uint32_t id = 0x08000001; id <= 0x08000009; ++id) {
+    PixelBudget whole;
+    PixelBudget halves;
+    const auto decoded = decode_surface(id, *portal_, whole);
+    const auto source = read_surface_source(id, *portal_, halves);
+    const std::expected<SurfaceImage, SurfaceError> converted =
+        source ? convert_surface(*source) : std::unexpected(source.error());
+    EXPECT_EQ(halves.left(), whole.left()) << std::hex << id;
+    ASSERT_EQ(converted.has_value(), decoded.has_value()) << std::hex << id;
+    if (!decoded) {
+      EXPECT_EQ(converted.error(), decoded.error());
+      continue;
+    }
+    EXPECT_EQ(converted->image, decoded->image);
+    EXPECT_EQ(converted->palette_id, decoded->palette_id);
+    EXPECT_EQ(converted->texture_id, decoded->texture_id);
+  }
+}
+
+TEST_F(SurfaceDecodeTest, APalettedTextureIsReadWithItsPalette) {
+  PixelBudget budget;
+  const auto source = read_texture_source(0x06000019, *portal_, budget);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->palette_id, 0x04000009u);
+  ASSERT_TRUE(source->palette);
+  EXPECT_EQ(source->palette->colors.size(), 2u);
+  EXPECT_EQ(source->pixels, 4u);
+  const auto image = convert_texture(*source);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}));
+}
+
 TEST(PixelBudgetTest, TakesWhatFitsAndNothingElse) {
   PixelBudget budget(64 + 63);
   EXPECT_TRUE(budget.take(64));

@@ -352,6 +352,27 @@ TEST(PalettedFormatTest, MissingPaletteFailsBeforeAnyLookup) {
   EXPECT_EQ(rgba.error(), TextureError(texture_error::MissingPalette{}));
 }
 
+// A caller that reads the palette ahead of the conversion must read exactly the one the
+// conversion asks for, and none where it asks for none.
+TEST(PalettedFormatTest, PaletteToLookUpIsWhatTheConversionAsksFor) {
+  struct Case {
+    std::int32_t width, height;
+    std::uint32_t format;
+    std::optional<std::uint32_t> palette;
+  };
+  const Case cases[] = {{2, 2, 41, 0x04000001},     {2, 2, 101, 0x04000002}, {0, 0, 41, 0x04000003},
+                        {2, 2, 41, std::nullopt},   {2, 2, 21, 0x04000004},  {-1, 2, 41, 0x04000005},
+                        {8193, 1, 101, 0x04000006}, {2, 2, 23, 0x04000007},  {2, 2, 0x31545844, 0x04000008}};
+  for (const Case& c : cases) {
+    const Texture texture = make_texture(c.width, c.height, c.format, Bytes(8, 0), c.palette);
+    RecordingLookup lookup{Palette{1, {0xFF000000}}, {}};
+    (void)to_rgba8(texture, lookup.function());
+    const auto predicted = palette_to_look_up(texture);
+    EXPECT_EQ(predicted ? std::vector<std::uint32_t>{*predicted} : std::vector<std::uint32_t>{}, lookup.requested)
+        << c.width << " x " << c.height << " format " << c.format;
+  }
+}
+
 TEST(PalettedFormatTest, LookupFailurePassesItsTextOnBeforeTheDataCheck) {
   const PaletteLookup failing = [](std::uint32_t) -> std::expected<Palette, std::string> {
     return std::unexpected("Palette::unpack 0x0400007E: failed to fill whole buffer");

@@ -35,6 +35,16 @@ std::string key_text(std::uint16_t key) { return fmt::format("0x{:04X}", key); }
 void write_surface_members(JsonWriter& json, const SurfaceAudit& surface) {
   json.key("did");
   json.string_value(id_text(surface.id));
+  write_surface_measure_members(json, surface);
+  json.key("width");
+  json.uint_value(surface.width);
+  json.key("height");
+  json.uint_value(surface.height);
+  json.key("solid");
+  json.bool_value(surface.solid);
+}
+
+void write_surface_measure_members(JsonWriter& json, const SurfaceAudit& surface) {
   json.key("category");
   json.string_value(dat::surface_classify::display_name(surface.category));
   json.key("surface_type");
@@ -51,12 +61,6 @@ void write_surface_members(JsonWriter& json, const SurfaceAudit& surface) {
   json.float_value(surface.dominant_hue);
   json.key("saturation");
   json.float_value(surface.saturation);
-  json.key("width");
-  json.uint_value(surface.width);
-  json.key("height");
-  json.uint_value(surface.height);
-  json.key("solid");
-  json.bool_value(surface.solid);
 }
 
 void write_category_counts(JsonWriter& json, const CategoryCounts& counts) {

@@ -173,6 +173,13 @@ void JsonWriter::uint_value(std::uint64_t value) {
   out_.append(digits.data(), result.ptr);
 }
 
+void JsonWriter::int_value(std::int64_t value) {
+  before_value();
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out_.append(digits.data(), result.ptr);
+}
+
 void JsonWriter::float_value(float value) {
   before_value();
   append_f32(out_, value);

@@ -1,15 +1,15 @@
 // Surface to image. Every step names the record it read in its failure, so a warning
 // says which file to look at: the Surface, its SurfaceTexture, the Texture or the Palette.
+// The reads and the budget come first and the conversion after, as two steps that callers
+// may also take apart (see read_surface_source).
 #include "quillfen/audit/surface_decode.hpp"
 
 #include <fmt/format.h>
 
 #include <string_view>
 
-#include "quillfen/dat/file_type/palette.hpp"
 #include "quillfen/dat/file_type/surface.hpp"
 #include "quillfen/dat/file_type/surface_texture.hpp"
-#include "quillfen/dat/file_type/texture.hpp"
 
 namespace quillfen::audit {
 
@@ -17,7 +17,6 @@ namespace file_type = dat::file_type;
 namespace {
 
 namespace ft = file_type;
-using SurfaceResult = std::expected<SurfaceImage, SurfaceError>;
 
 std::unexpected<SurfaceError> failure(std::string_view record, std::uint32_t id, std::string_view what) {
   return std::unexpected(SurfaceError{fmt::format("{} 0x{:08X}: {}", record, id, what)});
@@ -29,64 +28,21 @@ RgbaImage solid_colour(std::uint32_t argb) {
                     static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)}};
 }
 
-struct TextureImage {
-  RgbaImage image;
-  std::uint32_t format = 0;
-  std::uint32_t surface_texture_id = 0;
-  std::uint32_t texture_id = 0;
-  std::optional<std::uint32_t> palette_id;
-};
-
-std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& refs, const DatDatabase& portal,
-                                                        PixelBudget& budget) {
-  const std::uint32_t st_id = refs.orig_texture_id;
-  const auto st_bytes = portal.get_file(st_id);
-  if (!st_bytes) return failure("SurfaceTexture", st_id, st_bytes.error().message());
-  const auto surface_texture = ft::SurfaceTexture::unpack(*st_bytes);
-  if (!surface_texture) return failure("SurfaceTexture", st_id, surface_texture.error().message());
-  if (surface_texture->textures.empty()) return failure("SurfaceTexture", st_id, "lists no textures");
-
-  const std::uint32_t texture_id = surface_texture->textures.back();
-  const auto texture_bytes = portal.get_file(texture_id);
-  if (!texture_bytes) return failure("Texture", texture_id, texture_bytes.error().message());
-  const auto texture = ft::Texture::unpack(*texture_bytes);
-  if (!texture) return failure("Texture", texture_id, texture.error().message());
-  // Negative sizes are left to the converter, which rejects them.
-  std::uint64_t pixel_count = 0;
-  if (texture->width >= 0 && texture->height >= 0) {
-    pixel_count = static_cast<std::uint64_t>(texture->width) * static_cast<std::uint64_t>(texture->height);
-    if (!budget.take(pixel_count)) {
-      auto refused = failure("Texture", texture_id,
-                             fmt::format("{} x {} pixels exceed what is left of the run's budget of decoded pixels",
-                                         texture->width, texture->height));
-      refused.error().texture_pixels = pixel_count;
-      refused.error().over_budget = true;
-      return refused;
-    }
-  }
-  std::optional<std::uint32_t> palette_id;
-  auto pixels = ft::to_rgba8(*texture, portal_palette_lookup(portal, palette_id));
-  if (!pixels) {
-    auto failed = failure("Texture", texture_id, ft::describe(pixels.error()));
-    failed.error().texture_pixels = pixel_count;
-    return failed;
-  }
-  return TextureImage{RgbaImage{static_cast<std::uint32_t>(texture->width),
-                                static_cast<std::uint32_t>(texture->height), std::move(*pixels)},
-                      texture->format_raw, st_id, texture_id, palette_id};
+// A palette read and decoded for to_rgba8; its texts end up in the texture's failure.
+std::expected<ft::Palette, std::string> read_palette(const DatDatabase& portal, std::uint32_t id) {
+  const auto bytes = portal.get_file(id);
+  if (!bytes) return std::unexpected(fmt::format("0x{:08X}: {}", id, bytes.error().message()));
+  auto palette = ft::Palette::unpack(*bytes);
+  if (!palette) return std::unexpected(fmt::format("Palette::unpack 0x{:08X}: {}", id, palette.error().message()));
+  return std::move(*palette);
 }
 
 }  // namespace
 
-// Its texts end up in the texture's failure, so they name the palette.
 ft::PaletteLookup portal_palette_lookup(const DatDatabase& portal, std::optional<std::uint32_t>& looked_up) {
   return [&portal, &looked_up](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
     looked_up = id;
-    const auto bytes = portal.get_file(id);
-    if (!bytes) return std::unexpected(fmt::format("0x{:08X}: {}", id, bytes.error().message()));
-    auto palette = ft::Palette::unpack(*bytes);
-    if (!palette) return std::unexpected(fmt::format("Palette::unpack 0x{:08X}: {}", id, palette.error().message()));
-    return std::move(*palette);
+    return read_palette(portal, id);
   };
 }
 
@@ -98,22 +54,91 @@ bool PixelBudget::take(std::uint64_t pixels) {
   return true;
 }
 
-std::expected<SurfaceImage, SurfaceError> decode_surface(std::uint32_t surface_id, const DatDatabase& portal,
-                                                         PixelBudget& budget) {
+std::expected<TextureSource, SurfaceError> read_texture_source(std::uint32_t texture_id, const DatDatabase& portal,
+                                                               PixelBudget& budget) {
+  const auto bytes = portal.get_file(texture_id);
+  if (!bytes) return failure("Texture", texture_id, bytes.error().message());
+  auto texture = ft::Texture::unpack(*bytes);
+  if (!texture) return failure("Texture", texture_id, texture.error().message());
+  TextureSource source;
+  source.texture_id = texture_id;
+  // Negative sizes are left to the converter, which rejects them.
+  if (texture->width >= 0 && texture->height >= 0) {
+    source.pixels = static_cast<std::uint64_t>(texture->width) * static_cast<std::uint64_t>(texture->height);
+    if (!budget.take(source.pixels)) {
+      auto refused = failure("Texture", texture_id,
+                             fmt::format("{} x {} pixels exceed what is left of the run's budget of decoded pixels",
+                                         texture->width, texture->height));
+      refused.error().texture_pixels = source.pixels;
+      refused.error().over_budget = true;
+      return refused;
+    }
+  }
+  source.palette_id = ft::palette_to_look_up(*texture);
+  if (source.palette_id) source.palette = read_palette(portal, *source.palette_id);
+  source.texture = std::move(*texture);
+  return source;
+}
+
+std::expected<RgbaImage, SurfaceError> convert_texture(const TextureSource& source) {
+  // The palette was read ahead for exactly the id the conversion asks for.
+  const ft::PaletteLookup lookup = [&source](std::uint32_t id) -> std::expected<ft::Palette, std::string> {
+    if (id != source.palette_id) return std::unexpected(fmt::format("0x{:08X}: palette not read", id));
+    return source.palette;
+  };
+  auto pixels = ft::to_rgba8(source.texture, lookup);
+  if (!pixels) {
+    auto failed = failure("Texture", source.texture_id, ft::describe(pixels.error()));
+    failed.error().texture_pixels = source.pixels;
+    return failed;
+  }
+  return RgbaImage{static_cast<std::uint32_t>(source.texture.width), static_cast<std::uint32_t>(source.texture.height),
+                   std::move(*pixels)};
+}
+
+std::expected<SurfaceSource, SurfaceError> read_surface_source(std::uint32_t surface_id, const DatDatabase& portal,
+                                                               PixelBudget& budget) {
   const auto bytes = portal.get_file(surface_id);
   if (!bytes) return failure("Surface", surface_id, bytes.error().message());
   const auto surface = ft::Surface::unpack(*bytes);
   if (!surface) return failure("Surface", surface_id, surface.error().message());
-  if (surface->color_value) {
-    return SurfaceImage{surface->surface_type, true, solid_colour(*surface->color_value), std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt};
-  }
+  SurfaceSource source{surface_id, surface->surface_type, surface->color_value, std::nullopt, std::nullopt};
+  if (surface->color_value) return source;
   // The decoder sets one of the two; this only guards a record built by hand.
   if (!surface->texture_refs) return failure("Surface", surface_id, "has neither a colour nor a texture");
-  auto image = texture_image(*surface->texture_refs, portal, budget);
+
+  const std::uint32_t st_id = surface->texture_refs->orig_texture_id;
+  const auto st_bytes = portal.get_file(st_id);
+  if (!st_bytes) return failure("SurfaceTexture", st_id, st_bytes.error().message());
+  const auto surface_texture = ft::SurfaceTexture::unpack(*st_bytes);
+  if (!surface_texture) return failure("SurfaceTexture", st_id, surface_texture.error().message());
+  if (surface_texture->textures.empty()) return failure("SurfaceTexture", st_id, "lists no textures");
+  source.surface_texture_id = st_id;
+
+  auto texture = read_texture_source(surface_texture->textures.back(), portal, budget);
+  if (!texture) return std::unexpected(std::move(texture).error());
+  source.texture = std::move(*texture);
+  return source;
+}
+
+std::expected<SurfaceImage, SurfaceError> convert_surface(const SurfaceSource& source) {
+  if (source.color_value) {
+    return SurfaceImage{source.surface_type, true, solid_colour(*source.color_value), std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt};
+  }
+  if (!source.texture) return failure("Surface", source.surface_id, "has neither a colour nor a texture");
+  auto image = convert_texture(*source.texture);
   if (!image) return std::unexpected(std::move(image).error());
-  return SurfaceImage{surface->surface_type, false, std::move(image->image), image->format,
-                      image->surface_texture_id, image->texture_id, image->palette_id};
+  const TextureSource& texture = *source.texture;
+  return SurfaceImage{source.surface_type, false,         std::move(*image), texture.texture.format_raw,
+                      source.surface_texture_id, texture.texture_id, texture.palette_id};
+}
+
+std::expected<SurfaceImage, SurfaceError> decode_surface(std::uint32_t surface_id, const DatDatabase& portal,
+                                                         PixelBudget& budget) {
+  const auto source = read_surface_source(surface_id, portal, budget);
+  if (!source) return std::unexpected(source.error());
+  return convert_surface(*source);
 }
 
 SurfaceMeasure measure_surface(const SurfaceImage& surface) {

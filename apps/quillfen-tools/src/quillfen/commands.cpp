@@ -3,12 +3,18 @@
 
 #include "quillfen/check_command.hpp"
 #include "quillfen/dispatch.hpp"
+#include "quillfen/export_command.hpp"
+#include "quillfen/ls_command.hpp"
+#include "quillfen/show_command.hpp"
 
 namespace quillfen::cmd {
 
 std::span<const Command> commands() {
   static const std::vector<Command> table = {
       // Each subcommand's entry, in the order `quillfen help` lists them.
+      ls_command(),
+      show_command(),
+      export_command(),
       {"check", "Check every record and reference of a world, and find what no landblock reaches", parse_check},
   };
   return table;

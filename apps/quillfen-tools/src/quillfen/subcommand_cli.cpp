@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "tool-support/console.hpp"
+#include "tool-support/console_lines.hpp"
 #include "tool-support/default_paths.hpp"
+#include "tool-support/error_report.hpp"
 
 namespace quillfen::cmd {
 
@@ -40,6 +43,12 @@ std::optional<CliExit> parse_subcommand(CLI::App& app, std::span<const std::stri
     return subcommand_usage_error(name, usage_args, e.what());
   }
   return std::nullopt;
+}
+
+int exit_status(const std::expected<void, tool::RunError>& run) {
+  if (run) return tool::kExitSuccess;
+  tool::Console(tool::lossy_standard_error(), false).error(tool::format_error_report(run.error()));
+  return tool::kExitRunError;
 }
 
 }  // namespace quillfen::cmd

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "tool-support/cli_support.hpp"
 #include "tool-support/output_guard.hpp"
+#include "tool-support/run_error.hpp"
 
 namespace quillfen::cmd {
 
@@ -38,5 +40,9 @@ CliExit subcommand_usage_error(std::string_view name, std::string_view usage_arg
 // Parses `args` into the options of `app`: nothing when they were accepted, otherwise the
 // help text (status 0) or the usage error (status 2).
 std::optional<CliExit> parse_subcommand(CLI::App& app, std::span<const std::string> args, std::string_view usage_args);
+
+// A subcommand run's exit status: 0 when it succeeded, otherwise 1 after its error report
+// on standard error.
+int exit_status(const std::expected<void, tool::RunError>& run);
 
 }  // namespace quillfen::cmd

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "quillfen/audit/world_audit.hpp"
+#include "tool-support/progress_line.hpp"
 #include "world-audit/audit_names.hpp"
 
 namespace quillfen::world {
@@ -28,19 +28,17 @@ class ProgressLine {
                std::chrono::milliseconds redraw_every = std::chrono::milliseconds(250));
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
-  // Stops drawing and clears the line.
-  ~ProgressLine();
 
  private:
-  void draw();
+  std::string text();
 
-  std::FILE* out_;
   const AuditCounters& counters_;
-  // Touched by the ticker thread only.
+  // Touched by the drawing thread only.
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point phase_start_;
   bool decoding_ = false;
-  std::jthread ticker_;
+  // Last, so that it stops drawing (and clears the line) before the rest goes.
+  tool::ProgressLine line_;
 };
 
 }  // namespace quillfen::world

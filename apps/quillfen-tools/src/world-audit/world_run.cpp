@@ -4,8 +4,6 @@
 // observer of the audit.
 #include "world-audit/world_run.hpp"
 
-#include <unistd.h>
-
 #include <tbb/parallel_invoke.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "tool-support/error_report.hpp"
 #include "tool-support/histogram.hpp"
 #include "tool-support/output_guard.hpp"
+#include "tool-support/progress_line.hpp"
 #include "tool-support/tbb_executor.hpp"
 #include "tool-support/version.hpp"
 #include "tool-support/write_output.hpp"
@@ -92,7 +91,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   ConsoleObserver(tool::Console& console, const WorldCli& cli)
       : console_(console),
         cli_(cli),
-        draw_progress_(!console.quiet() && ::isatty(::fileno(console.stream())) == 1),
+        draw_progress_(!console.quiet() && tool::is_terminal(console.stream())),
         started_(std::chrono::steady_clock::now()) {}
 
   void discovery_started(std::size_t landblocks, std::size_t threads, const audit::AuditCounters& counters) override {

@@ -229,21 +229,29 @@ RgbaResult convert_dxt(TextureFormat format, const Texture& texture) {
   return std::move(*image);
 }
 
-}  // namespace
-
-RgbaResult to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup) {
-  // The sides are sign-extended and multiplied as unsigned 64-bit numbers; a product that
-  // does not fit fails first, whatever the format.
+// The number of pixels to_rgba8 converts, or nothing for a size it rejects before looking
+// at the format. The sides are sign-extended and multiplied as unsigned 64-bit numbers; a
+// product that does not fit is rejected first. Nothing gives a negative side a meaning,
+// and no real texture exceeds the limits: such sizes fail before anything is allocated.
+std::optional<std::size_t> convertible_pixel_count(const Texture& texture) {
   const auto w = static_cast<std::uint64_t>(static_cast<std::int64_t>(texture.width));
   const auto h = static_cast<std::uint64_t>(static_cast<std::int64_t>(texture.height));
-  const texture_error::DimensionOverflow overflow{texture.width, texture.height};
-  if (h != 0 && w > std::numeric_limits<std::uint64_t>::max() / h) return std::unexpected(overflow);
-  // Nothing gives a negative side a meaning, and no real texture exceeds the limits: fail
-  // before anything is allocated from such a size.
-  if (texture.width < 0 || texture.height < 0 || !texture_size_within_limits(w, h)) {
-    return std::unexpected(overflow);
-  }
-  const auto n = static_cast<std::size_t>(w * h);
+  if (h != 0 && w > std::numeric_limits<std::uint64_t>::max() / h) return std::nullopt;
+  if (texture.width < 0 || texture.height < 0 || !texture_size_within_limits(w, h)) return std::nullopt;
+  return static_cast<std::size_t>(w * h);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> palette_to_look_up(const Texture& texture) {
+  if (!convertible_pixel_count(texture) || !is_paletted(texture.format_raw)) return std::nullopt;
+  return texture.default_palette_id;
+}
+
+RgbaResult to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup) {
+  const std::optional<std::size_t> pixels = convertible_pixel_count(texture);
+  if (!pixels) return std::unexpected(texture_error::DimensionOverflow{texture.width, texture.height});
+  const std::size_t n = *pixels;
 
   const auto format = texture_format_from_raw(texture.format_raw);
   if (!format) return std::unexpected(texture_error::UnsupportedFormat{std::nullopt, texture.format_raw});

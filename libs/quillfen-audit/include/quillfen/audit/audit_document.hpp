@@ -40,6 +40,8 @@ std::string key_text(std::uint16_t key);
 // The twelve members of a surface's entry, from "did" to "solid", into the object that
 // `json` has open; documents that list surfaces with more members build on it.
 void write_surface_members(JsonWriter& json, const SurfaceAudit& surface);
+// The eight of them that its image's measure gives, from "category" to "saturation".
+void write_surface_measure_members(JsonWriter& json, const SurfaceAudit& surface);
 
 // The category histogram as an object, names in byte order.
 void write_category_counts(JsonWriter& json, const CategoryCounts& counts);

@@ -39,6 +39,7 @@ class JsonWriter {
   void key(std::string_view name);
   void string_value(std::string_view text);
   void uint_value(std::uint64_t value);
+  void int_value(std::int64_t value);
   void float_value(float value);
   void bool_value(bool value);
   void null_value();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/file_type/palette.hpp"
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/image.hpp"
 #include "quillfen/dat/surface_classify.hpp"
@@ -72,8 +73,8 @@ struct SurfaceError {
   bool operator==(const SurfaceError&) const = default;
 };
 
-// The palette lookup decode_surface gives to_rgba8: it reads and decodes the palette from
-// `portal`, and its failure texts are the ones a surface's reason quotes. `looked_up`
+// A palette lookup for to_rgba8 that reads and decodes the palette from `portal`, with
+// the failure texts a surface's reason quotes. `looked_up`
 // receives the id it was asked for and must outlive the lookup.
 dat::file_type::PaletteLookup portal_palette_lookup(const DatDatabase& portal,
                                                     std::optional<std::uint32_t>& looked_up);
@@ -82,6 +83,42 @@ dat::file_type::PaletteLookup portal_palette_lookup(const DatDatabase& portal,
 // before it is converted; a texture that does not fit fails.
 std::expected<SurfaceImage, SurfaceError> decode_surface(std::uint32_t surface_id, const DatDatabase& portal,
                                                          PixelBudget& budget);
+
+// decode_surface in its two halves: every read of the DAT and the budget first, then the
+// conversion, which touches neither. A caller that reads in a fixed order and converts in
+// parallel gets the same results whatever its threads: what the shared budgets refuse
+// depends only on the order of the reads.
+
+// A Texture record as read, with the palette its conversion asks for.
+struct TextureSource {
+  std::uint32_t texture_id = 0;
+  dat::file_type::Texture texture;
+  std::uint64_t pixels = 0;  // what it took from the budget: width x height, 0 for a negative side
+  // The palette the conversion looks up (file_type::palette_to_look_up) and what reading
+  // it gave: the palette, or the lookup's failure text.
+  std::optional<std::uint32_t> palette_id;
+  std::expected<dat::file_type::Palette, std::string> palette = std::unexpected(std::string());
+};
+
+// Reads texture `texture_id`, takes its pixels from `budget`, then reads the palette its
+// conversion will ask for. Failures name the Texture, as decode_surface's do.
+std::expected<TextureSource, SurfaceError> read_texture_source(std::uint32_t texture_id, const DatDatabase& portal,
+                                                               PixelBudget& budget);
+// The texture's RGBA image.
+std::expected<RgbaImage, SurfaceError> convert_texture(const TextureSource& source);
+
+// A Surface record as read: its colour, or its SurfaceTexture and the last texture listed.
+struct SurfaceSource {
+  std::uint32_t surface_id = 0;
+  std::uint32_t surface_type = 0;
+  std::optional<std::uint32_t> color_value;  // a solid colour, 0xAARRGGBB
+  std::optional<std::uint32_t> surface_texture_id;
+  std::optional<TextureSource> texture;
+};
+
+std::expected<SurfaceSource, SurfaceError> read_surface_source(std::uint32_t surface_id, const DatDatabase& portal,
+                                                               PixelBudget& budget);
+std::expected<SurfaceImage, SurfaceError> convert_surface(const SurfaceSource& source);
 
 // The statistics of a surface's image and the category they give with its flags.
 struct SurfaceMeasure {

@@ -125,6 +125,11 @@ std::string describe(const TextureError& error);
 // Maps a palette file id to the palette, or to a text saying why it could not be had.
 using PaletteLookup = std::function<std::expected<Palette, std::string>(std::uint32_t)>;
 
+// The palette id that to_rgba8 of `texture` asks its lookup for: a paletted format that
+// names its palette, at a size the converter accepts; nothing otherwise. A caller that
+// reads the palette ahead of the conversion reads exactly what the conversion would.
+std::optional<std::uint32_t> palette_to_look_up(const Texture& texture);
+
 // Converts a Texture to an RGBA image of exactly width x height x 4 bytes. The lookup is
 // called at most once, only for a paletted format that names its palette.
 std::expected<std::vector<std::uint8_t>, TextureError> to_rgba8(const Texture& texture,

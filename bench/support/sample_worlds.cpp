@@ -1,0 +1,38 @@
+// Generating and opening the benchmarks' sample worlds.
+#include "support/sample_worlds.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "quillfen/audit/landblock_presence.hpp"
+#include "support/bench_dats.hpp"
+
+namespace quillfen::bench {
+
+OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design) {
+  static std::map<std::string, OpenWorld> worlds;
+  if (const auto found = worlds.find(name); found != worlds.end()) return found->second;
+  const std::filesystem::path dir = bench_data_dir() / name;
+  if (!std::filesystem::exists(dir / "client_cell_1.dat")) {
+    sample::WorldOptions options{.out_dir = dir, .seed = 1, .scale = sample::WorldScale::Full, .design = design};
+    if (const auto generated = sample::generate_world(options); !generated) {
+      std::fprintf(stderr, "cannot generate %s: %s\n", dir.c_str(), generated.error().c_str());
+      std::exit(1);
+    }
+  }
+  auto portal = open_for_repeated_reads(dir / "client_portal.dat");
+  auto cell = open_for_repeated_reads(dir / "client_cell_1.dat");
+  if (!portal || !cell) {
+    std::fprintf(stderr, "cannot open the world in %s\n", dir.c_str());
+    std::exit(1);
+  }
+  std::vector<std::uint16_t> keys;
+  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
+  return worlds.emplace(name, OpenWorld{std::move(*portal), std::move(*cell), std::move(keys)}).first->second;
+}
+
+OpenWorld& full_world() { return sample_world("full-world", std::nullopt); }
+
+}  // namespace quillfen::bench
