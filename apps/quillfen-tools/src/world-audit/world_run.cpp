@@ -26,11 +26,11 @@
 #include "tool-support/histogram.hpp"
 #include "tool-support/output_guard.hpp"
 #include "tool-support/tbb_executor.hpp"
+#include "tool-support/thumbnail_store.hpp"
 #include "tool-support/version.hpp"
 #include "tool-support/write_output.hpp"
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
-#include "world-audit/report/thumbnail_store.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -94,7 +94,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   void discovery_finished(std::size_t surfaces) override {
     progress_.reset();
     console_.line("  found {} unique surface DIDs", surfaces);
-    thumbnails_ = std::make_unique<ThumbnailStore>(html_ ? surfaces : 0);
+    thumbnails_ = std::make_unique<tool::ThumbnailStore>(html_ ? surfaces : 0);
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
     console_.line("Decoding {} surfaces...", surfaces);
@@ -111,7 +111,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
       thumbnails_->sample(surface_index, surface);
     };
   }
-  ThumbnailStore& thumbnails() { return *thumbnails_; }
+  tool::ThumbnailStore& thumbnails() { return *thumbnails_; }
 
  private:
   tool::Console& console_;
@@ -119,7 +119,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   bool draw_progress_;
   std::chrono::steady_clock::time_point started_;
   std::optional<ProgressLine> progress_;
-  std::unique_ptr<ThumbnailStore> thumbnails_ = std::make_unique<ThumbnailStore>(0);
+  std::unique_ptr<tool::ThumbnailStore> thumbnails_ = std::make_unique<tool::ThumbnailStore>(0);
 };
 
 // The library's errors say which limit was reached; the way out is an option of ours.

@@ -10,8 +10,8 @@
 
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/audit/json_writer.hpp"
-#include "world-audit/report/thumbnail.hpp"
-#include "world-audit/report/thumbnail_atlas.hpp"
+#include "tool-support/thumbnail.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -141,20 +141,20 @@ void write_layout(JsonWriter& json, const WorldAudit& world) {
   json.key("thumbnails");
   json.begin_object();
   json.key("edge");
-  json.uint_value(kThumbnailEdge);
+  json.uint_value(tool::kThumbnailEdge);
   json.key("cell");
-  json.uint_value(kAtlasCell);
+  json.uint_value(tool::kAtlasCell);
   json.key("gutter");
-  json.uint_value(kAtlasGutter);
+  json.uint_value(tool::kAtlasGutter);
   json.key("columns");
-  json.uint_value(kAtlasColumns);
+  json.uint_value(tool::kAtlasColumns);
   json.key("per_atlas");
-  json.uint_value(kThumbnailsPerAtlas);
+  json.uint_value(tool::kThumbnailsPerAtlas);
   json.key("margin");
-  json.string_value(css_colour(kThumbnailMargin));
+  json.string_value(css_colour(tool::kThumbnailMargin));
   json.key("atlases");
   json.begin_inline_array();
-  for (std::size_t atlas = 0; atlas < atlas_count(decoded); ++atlas) json.string_value(atlas_path(atlas));
+  for (std::size_t atlas = 0; atlas < tool::atlas_count(decoded); ++atlas) json.string_value(tool::atlas_path(atlas));
   json.end_array();
   json.end_object();
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "tool-support/run_error.hpp"
-#include "world-audit/report/thumbnail_store.hpp"
+#include "tool-support/thumbnail_store.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_documents.hpp"
 #include "quillfen/audit/world_summary.hpp"
@@ -22,7 +22,7 @@ struct ReportInputs {
   const WorldAudit& world;
   const WorldSummary& summary;
   const AuditedPaths& paths;  // also the DATs, which no report file may land on
-  ThumbnailStore& thumbnails;  // each released once its atlas is written
+  tool::ThumbnailStore& thumbnails;  // each released once its atlas is written
   std::string_view version;
 };
 
