@@ -1,7 +1,7 @@
 // The file comparison walks both sorted indexes at once. The id space is cut into slices
-// of a bounded number of stored bytes; each slice's old files are read into memory, then
-// its new files are read and compared with them as they come, so a slice is the most a
-// worker holds, and the slices' results are joined in id order.
+// of a bounded number of stored bytes; each slice's old files are read into memory as
+// they are stored, then its new files are read and compared with them as they come, so a
+// slice is the most a worker holds, and the slices' results are joined in id order.
 #include "quillfen/audit/file_diff.hpp"
 
 #include <algorithm>
@@ -113,32 +113,56 @@ class SliceTally {
   SliceResult result_;
 };
 
+// Files are read as they are stored: two stored as the same bytes with the same flags
+// have the same contents, so only a file that differs, or that one side lacks, is
+// expanded (for its size) when it is compressed.
 SliceResult compare_slice(const DatDatabase& old_dat, const DatDatabase& new_dat, dat::DatKind kind, Slice slice) {
+  using Form = DatDatabase::FileForm;
   SliceTally tally(kind);
-  std::vector<std::pair<std::uint32_t, DatDatabase::FileResult>> old_files;
+  struct Stored {
+    const DatFileEntry* entry;
+    DatDatabase::FileResult bytes;
+  };
+  std::vector<Stored> old_files;
   const auto old_entries = old_dat.files().range(slice.first, slice.last);
   old_files.reserve(old_entries.size());
-  old_dat.get_files(old_entries, [&old_files](const DatFileEntry& entry, DatDatabase::FileResult&& file) {
-    old_files.emplace_back(entry.id, std::move(file));
-  });
+  old_dat.get_files(
+      old_entries,
+      [&old_files](const DatFileEntry& entry, DatDatabase::FileResult&& file) {
+        old_files.push_back({&entry, std::move(file)});
+      },
+      Form::Stored);
+  const auto contents = [](const DatDatabase& dat, const DatFileEntry& entry, DatDatabase::FileResult&& stored) {
+    return stored ? dat.contents_of(entry, std::move(*stored)) : std::move(stored);
+  };
   std::size_t at = 0;
   const auto removed = [&] {
-    tally.file(old_files[at].first, ChangeClass::Removed, size_of(old_files[at].second), std::nullopt);
-    old_files[at++].second = {};
+    Stored& file = old_files[at++];
+    tally.file(file.entry->id, ChangeClass::Removed, size_of(contents(old_dat, *file.entry, std::move(file.bytes))),
+               std::nullopt);
+    file.bytes = {};
   };
-  new_dat.get_files(new_dat.files().range(slice.first, slice.last),
-                    [&](const DatFileEntry& entry, DatDatabase::FileResult&& file) {
-                      while (at < old_files.size() && old_files[at].first < entry.id) removed();
-                      if (at == old_files.size() || old_files[at].first != entry.id) {
-                        tally.file(entry.id, ChangeClass::Added, std::nullopt, size_of(file));
-                        return;
-                      }
-                      auto& old_file = old_files[at++].second;
-                      const ChangeClass change =
-                          same_contents(old_file, file) ? ChangeClass::Unchanged : ChangeClass::Changed;
-                      tally.file(entry.id, change, size_of(old_file), size_of(file));
-                      old_file = {};
-                    });
+  new_dat.get_files(
+      new_dat.files().range(slice.first, slice.last),
+      [&](const DatFileEntry& entry, DatDatabase::FileResult&& file) {
+        while (at < old_files.size() && old_files[at].entry->id < entry.id) removed();
+        if (at == old_files.size() || old_files[at].entry->id != entry.id) {
+          tally.file(entry.id, ChangeClass::Added, std::nullopt, size_of(contents(new_dat, entry, std::move(file))));
+          return;
+        }
+        Stored& old_file = old_files[at++];
+        if (old_file.bytes && file && old_file.entry->is_compressed() == entry.is_compressed() &&
+            *old_file.bytes == *file) {
+          tally.file(entry.id, ChangeClass::Unchanged, std::nullopt, std::nullopt);
+        } else {
+          const auto before = contents(old_dat, *old_file.entry, std::move(old_file.bytes));
+          const auto after = contents(new_dat, entry, std::move(file));
+          const ChangeClass change = same_contents(before, after) ? ChangeClass::Unchanged : ChangeClass::Changed;
+          tally.file(entry.id, change, size_of(before), size_of(after));
+        }
+        old_file.bytes = {};
+      },
+      Form::Stored);
   while (at < old_files.size()) removed();
   return tally.take();
 }

@@ -96,7 +96,7 @@ bool WorldDiff::any_listed() const {
 
 std::uint64_t diff_work_budget(std::uint64_t file_length) {
   const std::uint64_t audit = dat::default_work_budget(file_length);
-  return audit > UINT64_MAX / 2 ? UINT64_MAX : 2 * audit;
+  return audit > UINT64_MAX - file_length ? UINT64_MAX : audit + file_length;
 }
 
 std::vector<std::uint16_t> diff_keys(const dat::DatDatabase& cell, const std::optional<std::vector<std::uint16_t>>& only) {

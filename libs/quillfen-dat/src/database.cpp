@@ -270,18 +270,23 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::ui
 }
 
 DatDatabase::FileResult DatDatabase::get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window,
-                                               std::uint64_t window_offset) const {
+                                               std::uint64_t window_offset, FileForm form) const {
   // A size that the file cannot hold is a read error, as for read_file_data, and costs
   // nothing.
   if (entry.size > blocks_.file_length()) return std::unexpected(IoError::unexpected_eof());
   if (!budget_.take(entry.size)) return std::unexpected(budget_spent(entry.id, entry.size, budget_));
   auto from_window = read_from_window(entry, window, window_offset);
   FileResult data = from_window ? std::move(*from_window) : read_file_data(entry.offset, entry.size);
-  if (!data || !entry.is_compressed()) return data;
-  const std::uint64_t expanded = utils::lrs_output_limit(*data);
+  if (!data || form == FileForm::Stored) return data;
+  return contents_of(entry, std::move(*data));
+}
+
+DatDatabase::FileResult DatDatabase::contents_of(const DatFileEntry& entry, std::vector<std::uint8_t> stored) const {
+  if (!entry.is_compressed()) return stored;
+  const std::uint64_t expanded = utils::lrs_output_limit(stored);
   if (!budget_.take(expanded)) return std::unexpected(budget_spent(entry.id, expanded, budget_));
   try {
-    return utils::decompress_lrs(*data);
+    return utils::decompress_lrs(stored);
   } catch (const std::bad_alloc&) {
     return std::unexpected(dat_error::DecompressionFailed{entry.id});
   }
@@ -342,7 +347,7 @@ std::optional<DatDatabase::FileResult> DatDatabase::read_from_window(const DatFi
 }
 
 void DatDatabase::get_files(std::span<const DatFileEntry> entries,
-                            const std::function<void(const DatFileEntry&, FileResult&&)>& each) const {
+                            const std::function<void(const DatFileEntry&, FileResult&&)>& each, FileForm form) const {
   std::vector<std::uint8_t> window;
   while (!entries.empty()) {
     const Window plan = plan_window(entries, blocks_.block_size(), blocks_.file_length());
@@ -357,7 +362,7 @@ void DatDatabase::get_files(std::span<const DatFileEntry> entries,
       }
       if (!window.empty() && !blocks_.read_exact_at(plan.begin, window)) window.clear();
     }
-    for (const DatFileEntry& entry : entries.first(plan.files)) each(entry, get_entry(entry, window, plan.begin));
+    for (const DatFileEntry& entry : entries.first(plan.files)) each(entry, get_entry(entry, window, plan.begin, form));
     entries = entries.subspan(plan.files);
   }
 }

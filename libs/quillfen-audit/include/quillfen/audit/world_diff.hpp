@@ -84,7 +84,8 @@ class WorldDiffObserver {
 };
 
 // The work budget (dat::WorkBudget) a diff opens each DAT with: what its audit may spend,
-// and as much again, for the diff reads every file once more to compare it.
+// and the file's length again, for the diff reads every stored byte once more to compare
+// it (and expands only the compressed files that differ).
 std::uint64_t diff_work_budget(std::uint64_t file_length);
 
 // The landblocks of a cell DAT that a diff looks at: those present (as the world audit
