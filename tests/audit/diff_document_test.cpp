@@ -54,7 +54,6 @@ WorldDiff every_kind() {
   changed.change = ChangeClass::Changed;
   changed.gained = {0x08000009};
   changed.surfaces[static_cast<std::size_t>(SurfaceClass::Changed)] = {0x08000002};
-  changed.surfaces[static_cast<std::size_t>(SurfaceClass::Added)] = {0x08000009};
   changed.old_dominant = SurfaceCategory::Stone;
   LandblockDiff same;
   same.key = 0xA9B5;

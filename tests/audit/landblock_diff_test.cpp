@@ -52,8 +52,9 @@ TEST(LandblockDiffTest, GainsLossesAndTheDominantCategoryOnEachSide) {
   EXPECT_EQ(d.gained, std::vector<std::uint32_t>{0x15});
   EXPECT_EQ(d.lost, std::vector<std::uint32_t>{0x14});
   EXPECT_EQ(d.surfaces[static_cast<std::size_t>(SurfaceClass::Changed)], std::vector<std::uint32_t>{0x12});
-  EXPECT_EQ(d.surfaces[static_cast<std::size_t>(SurfaceClass::Removed)], std::vector<std::uint32_t>{0x14});
-  EXPECT_EQ(d.surfaces[static_cast<std::size_t>(SurfaceClass::Added)], std::vector<std::uint32_t>{0x15});
+  // The ones it gained and lost are named there only.
+  EXPECT_TRUE(d.surfaces[static_cast<std::size_t>(SurfaceClass::Removed)].empty());
+  EXPECT_TRUE(d.surfaces[static_cast<std::size_t>(SurfaceClass::Added)].empty());
   EXPECT_EQ(d.old_dominant, SurfaceCategory::Stone);  // three Stone
   EXPECT_EQ(d.new_dominant, SurfaceCategory::Metal);  // Metal, Stone, Wood: a tie, Metal first
 }
@@ -63,6 +64,7 @@ TEST(LandblockDiffTest, PresentOnOneSideOnlyIsAddedOrRemovedWithAllItsSurfaces) 
   const LandblockDiff removed = diff_landblock(0x0001, Set(set), std::nullopt, kSurfaces);
   EXPECT_EQ(removed.change, ChangeClass::Removed);
   EXPECT_EQ(removed.lost, std::vector<std::uint32_t>{0x14});
+  for (const auto& list : removed.surfaces) EXPECT_TRUE(list.empty());
   EXPECT_EQ(removed.old_dominant, SurfaceCategory::Stone);
   EXPECT_FALSE(removed.new_dominant.has_value());
 

@@ -163,7 +163,7 @@ TEST_F(WorldDiffTest, LandblocksShowWhatTheyGainedLostAndWhichOfTheirSurfacesCha
   EXPECT_TRUE(first.gained.empty());
   EXPECT_EQ(first.surfaces[static_cast<std::size_t>(SurfaceClass::Changed)], std::vector<std::uint32_t>{surface(2)});
   EXPECT_EQ(first.surfaces[static_cast<std::size_t>(SurfaceClass::Repacked)], std::vector<std::uint32_t>{surface(3)});
-  EXPECT_EQ(first.surfaces[static_cast<std::size_t>(SurfaceClass::Removed)], std::vector<std::uint32_t>{surface(8)});
+  EXPECT_TRUE(first.surfaces[static_cast<std::size_t>(SurfaceClass::Removed)].empty());  // it is in `lost`
 
   // Its cell records are the same, but its model's record is not: discovered again.
   EXPECT_EQ(by_key[0x2222]->gained, std::vector<std::uint32_t>{surface(9)});

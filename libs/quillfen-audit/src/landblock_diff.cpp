@@ -79,9 +79,11 @@ LandblockDiff diff_landblock(std::uint16_t key, std::optional<std::span<const st
   }
   for_each_in_union(old_list, new_list, [&](std::uint32_t index, bool in_old, bool in_new) {
     const SurfaceBrief& surface = surfaces[index];
-    if (in_old && !in_new) diff.lost.push_back(surface.id);
-    if (in_new && !in_old) diff.gained.push_back(surface.id);
-    if (surface.change != SurfaceClass::Unchanged) {
+    if (in_old && !in_new) {
+      diff.lost.push_back(surface.id);
+    } else if (in_new && !in_old) {
+      diff.gained.push_back(surface.id);
+    } else if (surface.change != SurfaceClass::Unchanged) {
       diff.surfaces[static_cast<std::size_t>(surface.change)].push_back(surface.id);
     }
   });

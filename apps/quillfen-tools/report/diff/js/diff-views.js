@@ -180,13 +180,13 @@
       Q.setState(main, 'landblocks', 'loading');
       const wanted = state.params.class || '';
       const rows = D.landblocks.filter((l) => !wanted || l.class === wanted);
-      const listed = (l) => SURFACE_CLASSES.reduce((n, c) => n + (l.surfaces[c] ? l.surfaces[c].length : 0), 0);
+      const listed = (l) => SURFACE_CLASSES.reduce((n, c) => n + (l.surfaces[c] ? l.surfaces[c].length : 0), 0);  // kept
       const dominant = (l) => `${l.dominant[0] || '\u2014'} \u2192 ${l.dominant[1] || '\u2014'}`;
       main.append(Q.el('h2', {}, wanted ? `Landblocks ${wanted}` : 'Landblocks that changed'),
         Q.el('p', { class: 'summary' }, `${Q.count(rows.length)} landblocks`),
         Q.el('table', { class: 'failures' },
           Q.el('thead', {}, Q.el('tr', {}, ['Landblock', 'Class', 'Dominant category', 'Gained', 'Lost',
-            'Surfaces not unchanged'].map((h) => Q.el('th', {}, h)))),
+            'Kept, not unchanged'].map((h) => Q.el('th', {}, h)))),
           Q.el('tbody', {}, rows.slice(0, 5000).map((l) => Q.el('tr', { 'data-landblock': Q.hex(l.key, 4) },
             Q.el('td', {}, Q.el('a', { class: 'mono', href: Q.landblockHash(l.key) }, Q.keyText(l.key))),
             Q.el('td', {}, tag(l.class)), Q.el('td', {}, dominant(l)), Q.el('td', {}, Q.count(l.gained.length)),
@@ -217,12 +217,19 @@
         Q.el('dt', {}, 'Dominant category'), Q.el('dd', {}, `${l.dominant[0] || 'none'} \u2192 ${l.dominant[1] || 'none'}`),
         Q.el('dt', {}, `Gained (${l.gained.length})`), Q.el('dd', {}, ids(l.gained)),
         Q.el('dt', {}, `Lost (${l.lost.length})`), Q.el('dd', {}, ids(l.lost))));
+      // The surfaces it keeps, by class; then those it gained or lost that the diff lists.
       for (const c of SURFACE_CLASSES) {
         const list = l.surfaces[c];
         if (!list || list.length === 0) continue;
         main.append(Q.el('section', { class: 'group', 'data-class': c },
-          Q.el('h3', {}, tag(c), `${Q.count(list.length)} surfaces`),
+          Q.el('h3', {}, tag(c), `${Q.count(list.length)} surfaces it keeps`),
           cardList(list.filter((id) => surfaceAt.has(id)).map((id) => surfaceAt.get(id)))));
+      }
+      const moved = [...l.gained, ...l.lost].filter((id) => surfaceAt.has(id)).sort((a, b) => a - b);
+      if (moved.length > 0) {
+        main.append(Q.el('section', { class: 'group', 'data-class': 'moved' },
+          Q.el('h3', {}, `${Q.count(moved.length)} surfaces it gained or lost that the diff lists`),
+          cardList(moved.map((id) => surfaceAt.get(id)))));
       }
       Q.setState(main, 'landblock', 'ready');
       return { ready: Promise.resolve() };

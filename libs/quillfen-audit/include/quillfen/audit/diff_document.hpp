@@ -12,7 +12,9 @@
 //     old and new are the audit's records, {reason} for a side that fails, null for a side
 //     that does not reach it; psnr is image_psnr, null where it has none;
 //   landblocks: [{landblock, class, gained, lost, surfaces: {CLASS: [did...]},
-//                 dominant_category: {old, new}}] for every landblock that is not unchanged;
+//                 dominant_category: {old, new}}] for every landblock that is not unchanged:
+//     gained and lost are the surfaces it reaches in one world only, surfaces the ones it
+//     reaches in both, by class but unchanged, so that each of its surfaces is named once;
 //   warnings: texts of what made the diff incomplete (a work budget that ran out).
 // Ids are "0x%08X" strings and landblock keys "0x%04X"; every list is in ascending id or
 // key; a size that cannot be read is null. The audit's writer and number rule, and a

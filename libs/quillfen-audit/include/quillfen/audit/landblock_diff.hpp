@@ -18,11 +18,13 @@ struct LandblockDiff {
   std::uint16_t key = 0;
   ChangeClass change = ChangeClass::Unchanged;
   // The lists are filled for a landblock that is not unchanged; all hold surface ids,
-  // ascending. What the new world's landblock reaches and the old one's does not, and
-  // the reverse (all of its surfaces for a landblock added or removed):
+  // ascending, and name each of its surfaces at most once. What the new world's
+  // landblock reaches and the old one's does not, and the reverse (all of its surfaces
+  // for a landblock added or removed):
   std::vector<std::uint32_t> gained;
   std::vector<std::uint32_t> lost;
-  // Its surfaces, of either side, in each class but unchanged (indexed by SurfaceClass).
+  // The surfaces it reaches in both worlds, in each class but unchanged (indexed by
+  // SurfaceClass); the class of one it gained or lost is the diff's for that surface.
   std::array<std::vector<std::uint32_t>, kSurfaceClassCount> surfaces;
   // The category with most decoded surfaces on each side, as world.json states it; absent
   // where nothing decodes or the landblock is not present.
