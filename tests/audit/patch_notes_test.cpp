@@ -46,6 +46,7 @@ WorldDiff sample() {
   landblock.key = 0xA9B4;
   landblock.change = ChangeClass::Changed;
   landblock.gained = {0x08000003};
+  landblock.surfaces[static_cast<std::size_t>(SurfaceClass::Changed)] = {0x08000001};
   landblock.old_dominant = SurfaceCategory::Wood;
   landblock.new_dominant = SurfaceCategory::Stone;
   LandblockDiff same_dominant = landblock;
@@ -68,7 +69,7 @@ TEST(PatchNotesTest, TotalsFirstThenEachListWithIdsAndReasons) {
       << notes;
   const std::string lists =
       "\n## Landblocks whose dominant material changed (1)\n\n"
-      "- 0xA9B4: Wood → Stone (1 surfaces gained, 0 lost)\n"
+      "- 0xA9B4: Wood → Stone (surfaces: 1 gained, 1 changed)\n"
       "\n## Surfaces whose category changed (1)\n\n"
       "- 0x08000001: Wood → Generic\n"
       "\n## Surfaces added (1)\n\n"

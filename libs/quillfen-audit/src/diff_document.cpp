@@ -25,12 +25,36 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::size_t kRunWeight = 4096;
 constexpr std::size_t kRunsPerThread = 16;
 
-// "0x06000100" with its quotes, built by hand: a large diff writes millions of them.
-std::array<char, 12> quoted_id(std::uint32_t id) {
+// The two hexadecimal digits of every byte.
+constexpr std::array<char, 512> kHexPairs = [] {
   constexpr std::string_view kHex = "0123456789ABCDEF";
-  std::array<char, 12> text{'"', '0', 'x'};
-  for (int digit = 0; digit < 8; ++digit) text[3 + digit] = kHex[(id >> (28 - 4 * digit)) & 0xF];
-  text[11] = '"';
+  std::array<char, 512> pairs{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kHex[byte >> 4];
+    pairs[2 * byte + 1] = kHex[byte & 0xF];
+  }
+  return pairs;
+}();
+
+constexpr std::size_t kQuotedIdSize = 12;
+
+// "0x06000100" with its quotes into `out`, built by hand: a large diff writes tens of
+// millions of them.
+void put_quoted_id(char* out, std::uint32_t id) {
+  out[0] = '"';
+  out[1] = '0';
+  out[2] = 'x';
+  for (std::size_t b = 0; b < 4; ++b) {
+    const std::size_t byte = (id >> (24 - 8 * b)) & 0xFF;
+    out[3 + 2 * b] = kHexPairs[2 * byte];
+    out[4 + 2 * b] = kHexPairs[2 * byte + 1];
+  }
+  out[11] = '"';
+}
+
+std::array<char, kQuotedIdSize> quoted_id(std::uint32_t id) {
+  std::array<char, kQuotedIdSize> text{};
+  put_quoted_id(text.data(), id);
   return text;
 }
 
@@ -43,15 +67,19 @@ void write_id(JsonWriter& json, std::uint32_t id) {
 // landblocks of two unrelated worlds list tens of millions of ids.
 void write_id_list(JsonWriter& json, std::string_view key, const std::vector<std::uint32_t>& ids) {
   json.key(key);
-  std::string text;
-  text.reserve(2 + ids.size() * 14);
-  text += '[';
+  constexpr std::size_t kSeparator = 2;  // ", "
+  std::string text(2 + ids.size() * (kQuotedIdSize + kSeparator) - (ids.empty() ? 0 : kSeparator), ' ');
+  char* at = text.data();
+  *at++ = '[';
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) text += ", ";
-    const auto id = quoted_id(ids[i]);
-    text.append(id.data(), id.size());
+    if (i > 0) {
+      *at++ = ',';
+      ++at;  // the space is there already
+    }
+    put_quoted_id(at, ids[i]);
+    at += kQuotedIdSize;
   }
-  text += ']';
+  *at = ']';
   json.raw_value(text);
 }
 

@@ -52,8 +52,9 @@ LandblockDiff diff_landblock(std::uint16_t key, std::optional<std::span<const st
 
   CategoryCounts old_counts;
   CategoryCounts new_counts;
-  bool set_changed = false;
-  bool surface_changed = false;
+  std::size_t gained = 0;
+  std::size_t lost = 0;
+  std::array<std::size_t, kSurfaceClassCount> kept{};
   for_each_in_union(old_list, new_list, [&](std::uint32_t index, bool in_old, bool in_new) {
     const SurfaceBrief& surface = surfaces[index];
     if (in_old && surface.old_category != SurfaceBrief::kNoCategory) {
@@ -62,9 +63,13 @@ LandblockDiff diff_landblock(std::uint16_t key, std::optional<std::span<const st
     if (in_new && surface.new_category != SurfaceBrief::kNoCategory) {
       new_counts.add(static_cast<SurfaceCategory>(surface.new_category));
     }
-    set_changed |= in_old != in_new;
-    surface_changed |= surface.change != SurfaceClass::Unchanged;
+    gained += in_new && !in_old;
+    lost += in_old && !in_new;
+    kept[static_cast<std::size_t>(surface.change)] += in_old && in_new;
   });
+  const bool set_changed = gained + lost > 0;
+  const bool surface_changed = std::any_of(kept.begin(), kept.end() - 1, [](std::size_t n) { return n > 0; });
+  static_assert(kSurfaceClasses.back() == SurfaceClass::Unchanged);
   if (old_set) diff.old_dominant = old_counts.dominant();
   if (new_set) diff.new_dominant = new_counts.dominant();
 
@@ -77,6 +82,9 @@ LandblockDiff diff_landblock(std::uint16_t key, std::optional<std::span<const st
   } else {
     return diff;
   }
+  diff.gained.reserve(gained);
+  diff.lost.reserve(lost);
+  for (std::size_t c = 0; c < kSurfaceClassCount; ++c) diff.surfaces[c].reserve(c + 1 < kSurfaceClassCount ? kept[c] : 0);
   for_each_in_union(old_list, new_list, [&](std::uint32_t index, bool in_old, bool in_new) {
     const SurfaceBrief& surface = surfaces[index];
     if (in_old && !in_new) {

@@ -4,6 +4,7 @@
 #include "quillfen/audit/patch_notes.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <functional>
@@ -118,6 +119,18 @@ std::string dominant_text(const std::optional<SurfaceCategory>& category) {
   return category ? std::string(display_name(*category)) : "nothing decodes";
 }
 
+// What happened to a landblock's surfaces: "2 lost, 3 changed, 1 now-failing".
+std::string landblock_reason(const LandblockDiff& landblock) {
+  std::vector<std::string> parts;
+  if (!landblock.gained.empty()) parts.push_back(fmt::format("{} gained", landblock.gained.size()));
+  if (!landblock.lost.empty()) parts.push_back(fmt::format("{} lost", landblock.lost.size()));
+  for (const SurfaceClass change : kSurfaceClasses) {
+    const auto& kept = landblock.surfaces[static_cast<std::size_t>(change)];
+    if (!kept.empty()) parts.push_back(fmt::format("{} {}", kept.size(), surface_class_name(change)));
+  }
+  return fmt::format("{}", fmt::join(parts, ", "));
+}
+
 }  // namespace
 
 std::string patch_notes(const WorldDiff& diff, const DiffPaths& paths, std::size_t list_cap) {
@@ -143,9 +156,9 @@ std::string patch_notes(const WorldDiff& diff, const DiffPaths& paths, std::size
   std::vector<std::string> landblocks;
   for (const LandblockDiff& landblock : diff.landblocks) {
     if (landblock.change != ChangeClass::Changed || landblock.old_dominant == landblock.new_dominant) continue;
-    landblocks.push_back(fmt::format("{}: {} → {} ({} surfaces gained, {} lost)", key_text(landblock.key),
+    landblocks.push_back(fmt::format("{}: {} → {} (surfaces: {})", key_text(landblock.key),
                                      dominant_text(landblock.old_dominant), dominant_text(landblock.new_dominant),
-                                     landblock.gained.size(), landblock.lost.size()));
+                                     landblock_reason(landblock)));
   }
   notes.list("Landblocks whose dominant material changed", landblocks);
   notes.list("Surfaces whose category changed",
