@@ -24,7 +24,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench; do
+               world_audit_bench diff_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -107,5 +107,34 @@ awk -F, -v start="$loop_start" -v end="$loop_end" -v runs="$(echo "$keys" | wc -
   }' "$results/world.csv" | tee "$results/world-summary.txt"
 /usr/bin/time -v "$world_tool" $world_args --out-dir "$results/world-rss" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/world-rss.txt"
+
+echo "== quillfen diff against one world audit of the same world"
+# The full-scale world against its --patch copy and against an unrelated world of the same
+# size (another seed); diff exits 1 when something differs, hence --ignore-failure.
+patched="$QUILLFEN_BENCH_DIR/full-world-patch"
+unrelated="$QUILLFEN_BENCH_DIR/full-world-seed2"
+[[ -f "$patched/client_cell_1.dat" ]] ||
+  "$bin/apps/quillfen-tools/quillfen-sample-world" --out-dir "$patched" --scale full --patch >/dev/null
+[[ -f "$unrelated/client_cell_1.dat" ]] ||
+  "$bin/apps/quillfen-tools/quillfen-sample-world" --out-dir "$unrelated" --scale full --seed 2 >/dev/null
+quillfen="$bin/apps/quillfen-tools/quillfen"
+diff_against() {
+  echo "$quillfen diff --old-portal $full/client_portal.dat --old-cell $full/client_cell_1.dat --new-portal $1/client_portal.dat --new-cell $1/client_cell_1.dat --out-dir $2 --quiet"
+}
+hyperfine -N --ignore-failure -w 1 -r 10 --export-csv "$results/diff.csv" --export-markdown "$results/diff.md" \
+  -n world-audit "$world_tool $world_args --out-dir $results/diff-world" \
+  -n diff-patch "$(diff_against "$patched" "$results/diff-patch")" \
+  -n diff-unrelated "$(diff_against "$unrelated" "$results/diff-unrelated")" |
+  tee "$results/diff.txt"
+awk -F, 'NR > 1 { mean[$1] = $2 }
+  END {
+    printf "world audit %.2f s; diff against the patch %.2f s = %.2f x; against an unrelated world %.2f s = %.2f x\n",
+      mean["world-audit"], mean["diff-patch"], mean["diff-patch"] / mean["world-audit"], mean["diff-unrelated"],
+      mean["diff-unrelated"] / mean["world-audit"]
+  }' "$results/diff.csv" | tee "$results/diff-summary.txt"
+for pair in patch:"$patched" unrelated:"$unrelated"; do
+  /usr/bin/time -v $(diff_against "${pair#*:}" "$results/diff-rss-${pair%%:*}") 2>&1 >/dev/null |
+    grep -E "Elapsed|Maximum resident" | sed "s/^/${pair%%:*}: /" | tee -a "$results/diff-rss.txt"
+done
 
 echo "results in $results"

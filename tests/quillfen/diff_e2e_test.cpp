@@ -25,6 +25,7 @@
 #include "sample-world/world.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "tool-support/compact_numbers.hpp"
 #include "tool-support/tbb_executor.hpp"
 
 namespace quillfen::cmd {
@@ -385,7 +386,42 @@ TEST(DiffCommand, TheHtmlPageShowsEachListedSurfaceBeforeAndAfter) {
   }
   ASSERT_FALSE(numbers.empty());
   EXPECT_EQ(*numbers.rbegin() + 1, static_cast<std::int64_t>(numbers.size()));  // numbered 0.. without gaps
-  EXPECT_EQ(data["landblocks"].size(), doc["landblocks"].size());
+
+  // Each landblock's lists, read back from their compact form, are diff.json's.
+  const auto ascending = [](const std::string& text) {
+    std::vector<std::uint32_t> out;
+    std::uint64_t value = 0;
+    unsigned shift = 0;
+    for (const char c : text) {
+      const auto digit = tool::kCompactDigits.find(c);
+      EXPECT_NE(digit, std::string_view::npos);
+      value |= std::uint64_t{digit & 31u} << shift;
+      shift += 5;
+      if (digit < 32) {
+        out.push_back(static_cast<std::uint32_t>(out.empty() ? value : out.back() + value + 1));
+        value = 0;
+        shift = 0;
+      }
+    }
+    return out;
+  };
+  const std::vector<std::uint32_t> all = ascending(data["landblock_surface_ids"]);
+  ASSERT_EQ(data["landblocks"].size(), doc["landblocks"].size());
+  for (std::size_t i = 0; i < doc["landblocks"].size(); ++i) {
+    const auto& entry = data["landblocks"][i];
+    const auto& listed = doc["landblocks"][i];
+    EXPECT_EQ(entry["key"].get<std::uint32_t>(), id_of(listed["landblock"]));
+    for (const char* list : {"gained", "lost"}) {
+      IdSet ids;
+      for (const std::uint32_t at : ascending(entry[list])) ids.insert(all.at(at));
+      EXPECT_EQ(ids, ids_of_list(listed[list])) << listed["landblock"] << " " << list;
+    }
+    for (const auto& [change, text] : entry["surfaces"].items()) {
+      IdSet ids;
+      for (const std::uint32_t at : ascending(text)) ids.insert(all.at(at));
+      EXPECT_EQ(ids, ids_of_list(listed["surfaces"][change])) << listed["landblock"] << " " << change;
+    }
+  }
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ std::expected<void, tool::RunError> write_diff_page(const std::filesystem::path&
     return written;
   }
   tool::remove_stale_atlases(thumbs_dir, atlases);
-  return tool::write_output(data_path, diff_data_script(diff, paths, plan));
+  return tool::write_streamed_output(data_path, [&](const tool::PieceSink& sink) {
+    return write_diff_data_script(diff, paths, plan, sink);
+  });
 }
 
 }  // namespace quillfen::cmd

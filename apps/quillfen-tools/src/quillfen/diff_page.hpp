@@ -63,8 +63,13 @@ ThumbnailPlan plan_thumbnails(const audit::WorldDiff& diff, DiffThumbnails& thum
 
 // The text of diff-data.js: "window.quillfenDiff = " and a JSON object, then ";\n". The
 // object holds what was compared and the counts (as diff.json has them), the file totals
-// by type, the categories and classes with their colours, the map and the thumbnails'
-// layout, every listed surface with its thumbnails' numbers and every listed landblock.
+// by type, the classes with their colours, the map and the thumbnails' layout, every
+// listed surface with its thumbnails' numbers, and every listed landblock with its lists
+// as compact ascending lists (tool-support/compact_numbers.hpp) of positions in
+// `landblock_surface_ids`, itself a compact ascending list of surface ids. Written to
+// `sink` in pieces; false when the sink refused one.
+bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan,
+                            const audit::TextSink& sink);
 std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan);
 
 // Writes the page's folder under `out_dir`, each file whole or not at all, none of them

@@ -1,14 +1,18 @@
 // The data of the diff's page: one JSON object in a script (a page opened from file://
-// may not fetch JSON). Ids and keys are numbers here, which the page formats; surfaces
-// refer to each other by their position in the page's list.
+// may not fetch JSON), written in pieces. Ids and keys are numbers here, which the page
+// formats. The landblocks' lists, millions of entries when two unrelated worlds are
+// compared, are compact ascending lists (tool-support/compact_numbers.hpp) of positions in
+// one list of every surface id they name.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "quillfen/audit/audit_document.hpp"
 #include "quillfen/audit/json_writer.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 #include "quillfen/diff_page.hpp"
+#include "tool-support/compact_numbers.hpp"
 #include "tool-support/map_grid.hpp"
 #include "tool-support/thumbnail_atlas.hpp"
 
@@ -92,11 +96,34 @@ void write_side(JsonWriter& json, std::string_view key, const std::optional<audi
   json.end_object();
 }
 
-void write_ids(JsonWriter& json, std::string_view key, const std::vector<std::uint32_t>& ids) {
+// Every surface id the listed landblocks name, ascending.
+std::vector<std::uint32_t> landblock_surface_ids(const audit::WorldDiff& diff) {
+  std::vector<std::uint32_t> ids;
+  for (const audit::LandblockDiff& landblock : diff.landblocks) {
+    if (landblock.change == ChangeClass::Unchanged) continue;
+    ids.insert(ids.end(), landblock.gained.begin(), landblock.gained.end());
+    ids.insert(ids.end(), landblock.lost.begin(), landblock.lost.end());
+    for (const auto& list : landblock.surfaces) ids.insert(ids.end(), list.begin(), list.end());
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// `ids` (ascending) as their positions in `all`, a compact ascending list.
+void write_positions(JsonWriter& json, std::string_view key, const std::vector<std::uint32_t>& ids,
+                     const std::vector<std::uint32_t>& all) {
+  std::vector<std::uint32_t> positions;
+  positions.reserve(ids.size());
+  std::size_t at = 0;
+  for (const std::uint32_t id : ids) {
+    at = static_cast<std::size_t>(std::lower_bound(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(), id) - all.begin());
+    positions.push_back(static_cast<std::uint32_t>(at));
+  }
+  std::string text;
+  tool::append_compact_ascending(text, positions);
   json.key(key);
-  json.begin_inline_array();
-  for (const std::uint32_t id : ids) json.uint_value(id);
-  json.end_array();
+  json.string_value(text);
 }
 
 void write_category(JsonWriter& json, const std::optional<audit::SurfaceCategory>& category) {
@@ -107,19 +134,19 @@ void write_category(JsonWriter& json, const std::optional<audit::SurfaceCategory
   }
 }
 
-void write_landblock(JsonWriter& json, const audit::LandblockDiff& landblock) {
+void write_landblock(JsonWriter& json, const audit::LandblockDiff& landblock, const std::vector<std::uint32_t>& all) {
   json.begin_object();
   json.key("key");
   json.uint_value(landblock.key);
   json.key("class");
   json.string_value(audit::change_class_name(landblock.change));
-  write_ids(json, "gained", landblock.gained);
-  write_ids(json, "lost", landblock.lost);
+  write_positions(json, "gained", landblock.gained, all);
+  write_positions(json, "lost", landblock.lost, all);
   json.key("surfaces");
   json.begin_object();
   for (const SurfaceClass change : audit::kSurfaceClasses) {
     const auto& ids = landblock.surfaces[static_cast<std::size_t>(change)];
-    if (!ids.empty()) write_ids(json, audit::surface_class_name(change), ids);
+    if (!ids.empty()) write_positions(json, audit::surface_class_name(change), ids, all);
   }
   json.end_object();
   json.key("dominant");
@@ -152,9 +179,17 @@ void write_thumbnail_layout(JsonWriter& json, std::size_t count) {
   json.end_object();
 }
 
+bool flush_if_full(JsonWriter& json, const audit::TextSink& sink) {
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  if (json.text().size() < kPieceBytes) return true;
+  return sink(json.drain());
+}
+
 }  // namespace
 
-std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan) {
+bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan,
+                            const audit::TextSink& sink) {
+  if (!sink(std::string(kDataPrefix))) return false;
   JsonWriter json(std::size_t{1} << 16);
   json.begin_object();
   json.key("format_version");
@@ -218,13 +253,21 @@ std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPath
     signed_value(json, plan.numbers[i][1]);
     json.end_array();
     json.end_object();
+    if (!flush_if_full(json, sink)) return false;
   }
   json.end_array();
 
+  const std::vector<std::uint32_t> all = landblock_surface_ids(diff);
+  json.key("landblock_surface_ids");
+  std::string ids_text;
+  tool::append_compact_ascending(ids_text, all);
+  json.string_value(ids_text);
   json.key("landblocks");
   json.begin_array();
   for (const audit::LandblockDiff& landblock : diff.landblocks) {
-    if (landblock.change != ChangeClass::Unchanged) write_landblock(json, landblock);
+    if (landblock.change == ChangeClass::Unchanged) continue;
+    write_landblock(json, landblock, all);
+    if (!flush_if_full(json, sink)) return false;
   }
   json.end_array();
   json.key("warnings");
@@ -232,9 +275,17 @@ std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPath
   if (diff.budget_refusal) json.string_value(*diff.budget_refusal);
   json.end_array();
   json.end_object();
-  std::string text(kDataPrefix);
-  text += json.take();
-  text += ";\n";
+  std::string rest = json.drain();
+  rest += ";\n";
+  return sink(std::move(rest));
+}
+
+std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan) {
+  std::string text;
+  write_diff_data_script(diff, paths, plan, [&text](std::string&& piece) {
+    text += piece;
+    return true;
+  });
   return text;
 }
 

@@ -12,6 +12,36 @@
   const SURFACE_CLASSES = ['added', 'removed', 'changed', 'repacked', 'now-failing', 'fixed', 'unchanged'];
   const PAGE = 200;  // change cards drawn at a time
 
+  // The landblocks' lists are compact ascending lists (see diff_page.hpp): each number in
+  // groups of 5 bits from DIGITS, lowest first, 32 added while more groups follow; the
+  // first number as it is, each further one as its distance from the one before less one.
+  const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  function ascending(text) {
+    const out = [];
+    let value = 0;
+    let shift = 0;
+    for (let at = 0; at < text.length; ++at) {
+      const digit = DIGITS.indexOf(text[at]);
+      if (digit < 0) throw new Error('diff-data.js holds a list this page cannot read');
+      value += (digit & 31) * 2 ** shift;
+      shift += 5;
+      if (digit < 32) {
+        out.push(out.length === 0 ? value : out[out.length - 1] + value + 1);
+        value = 0;
+        shift = 0;
+      }
+    }
+    return out;
+  }
+  const landblockIds = ascending(D.landblock_surface_ids);
+  const idsOf = (text) => ascending(text).map((i) => landblockIds[i]);
+  // A listed landblock with its lists read: gained, lost and its kept surfaces by class.
+  const landblockLists = (l) => {
+    const surfaces = {};
+    for (const [c, text] of Object.entries(l.surfaces)) surfaces[c] = idsOf(text);
+    return { gained: idsOf(l.gained), lost: idsOf(l.lost), surfaces };
+  };
+
   // The listed surfaces by id, and the listed landblocks by key.
   const surfaceAt = new Map(D.surfaces.map((s, i) => [s.did, i]));
   const landblockAt = new Map(D.landblocks.map((l, i) => [l.key, i]));
@@ -180,7 +210,12 @@
       Q.setState(main, 'landblocks', 'loading');
       const wanted = state.params.class || '';
       const rows = D.landblocks.filter((l) => !wanted || l.class === wanted);
-      const listed = (l) => SURFACE_CLASSES.reduce((n, c) => n + (l.surfaces[c] ? l.surfaces[c].length : 0), 0);  // kept
+      const lists = new Map();
+      const listsOf = (l) => {
+        if (!lists.has(l.key)) lists.set(l.key, landblockLists(l));
+        return lists.get(l.key);
+      };
+      const listed = (l) => Object.values(listsOf(l).surfaces).reduce((n, ids) => n + ids.length, 0);  // kept
       const dominant = (l) => `${l.dominant[0] || '\u2014'} \u2192 ${l.dominant[1] || '\u2014'}`;
       main.append(Q.el('h2', {}, wanted ? `Landblocks ${wanted}` : 'Landblocks that changed'),
         Q.el('p', { class: 'summary' }, `${Q.count(rows.length)} landblocks`),
@@ -189,8 +224,8 @@
             'Kept, not unchanged'].map((h) => Q.el('th', {}, h)))),
           Q.el('tbody', {}, rows.slice(0, 5000).map((l) => Q.el('tr', { 'data-landblock': Q.hex(l.key, 4) },
             Q.el('td', {}, Q.el('a', { class: 'mono', href: Q.landblockHash(l.key) }, Q.keyText(l.key))),
-            Q.el('td', {}, tag(l.class)), Q.el('td', {}, dominant(l)), Q.el('td', {}, Q.count(l.gained.length)),
-            Q.el('td', {}, Q.count(l.lost.length)), Q.el('td', {}, Q.count(listed(l))))))),
+            Q.el('td', {}, tag(l.class)), Q.el('td', {}, dominant(l)), Q.el('td', {}, Q.count(listsOf(l).gained.length)),
+            Q.el('td', {}, Q.count(listsOf(l).lost.length)), Q.el('td', {}, Q.count(listed(l))))))),
         rows.length > 5000 && Q.el('p', { class: 'hint' }, 'The first 5,000 are shown; diff.json lists them all.'));
       Q.setState(main, 'landblocks', 'ready');
       return { ready: Promise.resolve() };
@@ -209,7 +244,7 @@
         Q.setState(main, 'landblock', 'ready');
         return { ready: Promise.resolve() };
       }
-      const l = D.landblocks[at];
+      const l = { ...D.landblocks[at], ...landblockLists(D.landblocks[at]) };
       const ids = (list) => (list.length === 0 ? Q.el('span', { class: 'hint' }, 'none')
         : Q.el('ul', { class: 'links' }, list.map((id) => Q.el('li', {}, surfaceLink(id)))));
       main.append(Q.el('dl', { class: 'facts' },

@@ -10,6 +10,7 @@
 
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/audit/json_writer.hpp"
+#include "tool-support/compact_numbers.hpp"
 #include "tool-support/thumbnail.hpp"
 #include "tool-support/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
@@ -173,16 +174,6 @@ void visit_use_numbers(const WorldAudit& world, Visit visit) {
   }
 }
 
-// The characters append_uses_number writes for `value`.
-std::size_t uses_number_length(std::uint32_t value) {
-  std::size_t length = 1;
-  while (value >= 32) {
-    value >>= 5;
-    ++length;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::vector<SurfaceCategory> report_categories() {
@@ -199,16 +190,8 @@ std::vector<std::int64_t> thumbnail_numbers(const WorldAudit& world) {
   return numbers;
 }
 
-void append_uses_number(std::string& out, std::uint32_t value) {
-  do {
-    const std::uint32_t group = value & 31u;
-    value >>= 5;
-    out += kUsesAlphabet[group + (value != 0 ? 32u : 0u)];
-  } while (value != 0);
-}
-
 void append_uses(std::string& out, const WorldAudit& world) {
-  visit_use_numbers(world, [&out](std::uint32_t number) { append_uses_number(out, number); });
+  visit_use_numbers(world, [&out](std::uint32_t number) { tool::append_compact_number(out, number); });
 }
 
 std::string report_data_script(const WorldAudit& world, const WorldSummary& summary, const AuditedPaths& paths,
@@ -270,7 +253,7 @@ std::string report_data_script(const WorldAudit& world, const WorldSummary& summ
 std::string report_uses_script(const WorldAudit& world) {
   // Measured first, so that the text of millions of uses is allocated once, exactly.
   std::size_t size = kUsesPrefix.size() + 3;
-  visit_use_numbers(world, [&size](std::uint32_t number) { size += uses_number_length(number); });
+  visit_use_numbers(world, [&size](std::uint32_t number) { size += tool::compact_number_length(number); });
   std::string text;
   text.reserve(size);
   text += kUsesPrefix;
