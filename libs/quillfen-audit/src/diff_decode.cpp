@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "quillfen/audit/surface_audit.hpp"
-#include "quillfen/audit/surface_chain.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -38,25 +37,14 @@ SurfaceOutcome outcome_of(std::uint32_t id, const Decoded& decoded) {
   return {surface_audit(id, *decoded, measure_surface(*decoded)), ""};
 }
 
-// Whether a file of the surface's decode chain, as far as the decode read it, differs.
-bool chain_differs(std::uint32_t id, const Decoded& decoded, const dat::DatDatabase& portal,
-                   const FileDiff& portal_files) {
-  std::optional<std::uint32_t> surface_texture;
-  std::optional<std::uint32_t> texture;
-  std::optional<std::uint32_t> palette;
-  if (decoded) {
-    surface_texture = decoded->surface_texture_id;
-    texture = decoded->texture_id;
-    palette = decoded->palette_id;
-  } else {
-    const SurfaceChain chain = surface_chain(id, portal);
-    surface_texture = chain.surface_texture_id;
-    texture = chain.texture_id;
-    palette = chain.palette_id;
-  }
+// Whether a file of the surface's decode chain, as far as the decode followed it, differs.
+bool chain_differs(std::uint32_t id, const Decoded& decoded, const FileDiff& portal_files) {
+  const auto& surface_texture = decoded ? decoded->surface_texture_id : decoded.error().surface_texture_id;
+  const auto& texture = decoded ? decoded->texture_id : decoded.error().texture_id;
+  const auto& palette = decoded ? decoded->palette_id : decoded.error().palette_id;
   if (portal_files.differs(id)) return true;
-  for (const auto& file : {surface_texture, texture, palette}) {
-    if (file && portal_files.differs(*file)) return true;
+  for (const auto* file : {&surface_texture, &texture, &palette}) {
+    if (*file && portal_files.differs(**file)) return true;
   }
   return false;
 }
@@ -77,7 +65,7 @@ class PairDecoder {
     }
     bool chain_changed = false;
     if (surface.old_side && surface.new_side) {
-      chain_changed = chain_differs(surface.id, *old_decoded, old_world_.portal, portal_files_);
+      chain_changed = chain_differs(surface.id, *old_decoded, portal_files_);
       // Decoded once: the new world's budget pays for the same pixels, or it decodes the
       // surface itself and fails where its budget runs out.
       if (!chain_changed && !fate.old_side.over_budget &&

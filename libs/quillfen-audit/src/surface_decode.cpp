@@ -20,7 +20,9 @@ namespace ft = file_type;
 using SurfaceResult = std::expected<SurfaceImage, SurfaceError>;
 
 std::unexpected<SurfaceError> failure(std::string_view record, std::uint32_t id, std::string_view what) {
-  return std::unexpected(SurfaceError{fmt::format("{} 0x{:08X}: {}", record, id, what)});
+  SurfaceError error;
+  error.reason = fmt::format("{} 0x{:08X}: {}", record, id, what);
+  return std::unexpected(std::move(error));
 }
 
 RgbaImage solid_colour(std::uint32_t argb) {
@@ -53,25 +55,36 @@ struct TextureImage {
 std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& refs, const DatDatabase& portal,
                                                         PixelBudget& budget) {
   const std::uint32_t st_id = refs.orig_texture_id;
+  std::optional<std::uint32_t> texture_id;
+  std::optional<std::uint32_t> texture_palette;
+  // Every failure names the chain as far as it was followed.
+  const auto fail = [&](std::string_view record, std::uint32_t id, std::string_view what) {
+    auto failed = failure(record, id, what);
+    failed.error().surface_texture_id = st_id;
+    failed.error().texture_id = texture_id;
+    failed.error().palette_id = texture_palette;
+    return failed;
+  };
   const auto st_bytes = portal.get_file(st_id);
-  if (!st_bytes) return failure("SurfaceTexture", st_id, st_bytes.error().message());
+  if (!st_bytes) return fail("SurfaceTexture", st_id, st_bytes.error().message());
   const auto surface_texture = ft::SurfaceTexture::unpack(*st_bytes);
-  if (!surface_texture) return failure("SurfaceTexture", st_id, surface_texture.error().message());
-  if (surface_texture->textures.empty()) return failure("SurfaceTexture", st_id, "lists no textures");
+  if (!surface_texture) return fail("SurfaceTexture", st_id, surface_texture.error().message());
+  if (surface_texture->textures.empty()) return fail("SurfaceTexture", st_id, "lists no textures");
 
-  const std::uint32_t texture_id = surface_texture->textures.back();
-  const auto texture_bytes = portal.get_file(texture_id);
-  if (!texture_bytes) return failure("Texture", texture_id, texture_bytes.error().message());
+  texture_id = surface_texture->textures.back();
+  const auto texture_bytes = portal.get_file(*texture_id);
+  if (!texture_bytes) return fail("Texture", *texture_id, texture_bytes.error().message());
   const auto texture = ft::Texture::unpack(*texture_bytes);
-  if (!texture) return failure("Texture", texture_id, texture.error().message());
+  if (!texture) return fail("Texture", *texture_id, texture.error().message());
+  texture_palette = texture->default_palette_id;
   // Negative sizes are left to the converter, which rejects them.
   std::uint64_t pixel_count = 0;
   if (texture->width >= 0 && texture->height >= 0) {
     pixel_count = static_cast<std::uint64_t>(texture->width) * static_cast<std::uint64_t>(texture->height);
     if (!budget.take(pixel_count)) {
-      auto refused = failure("Texture", texture_id,
-                             fmt::format("{} x {} pixels exceed what is left of the run's budget of decoded pixels",
-                                         texture->width, texture->height));
+      auto refused = fail("Texture", *texture_id,
+                          fmt::format("{} x {} pixels exceed what is left of the run's budget of decoded pixels",
+                                      texture->width, texture->height));
       refused.error().texture_pixels = pixel_count;
       refused.error().over_budget = true;
       return refused;
@@ -80,13 +93,13 @@ std::expected<TextureImage, SurfaceError> texture_image(const ft::TextureRefs& r
   std::optional<std::uint32_t> palette_id;
   auto pixels = ft::to_rgba8(*texture, palette_lookup(portal, palette_id));
   if (!pixels) {
-    auto failed = failure("Texture", texture_id, ft::describe(pixels.error()));
+    auto failed = fail("Texture", *texture_id, ft::describe(pixels.error()));
     failed.error().texture_pixels = pixel_count;
     return failed;
   }
   return TextureImage{RgbaImage{static_cast<std::uint32_t>(texture->width),
                                 static_cast<std::uint32_t>(texture->height), std::move(*pixels)},
-                      texture->format_raw, st_id, texture_id, palette_id};
+                      texture->format_raw, st_id, *texture_id, palette_id};
 }
 
 }  // namespace

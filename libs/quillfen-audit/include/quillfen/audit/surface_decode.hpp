@@ -67,6 +67,12 @@ struct SurfaceError {
   // decoded surfaces in parallel to replay the budget in id order.
   std::uint64_t texture_pixels = 0;
   bool over_budget = false;
+  // The decode chain as far as the decode followed it (as surface_chain gives it): the
+  // SurfaceTexture once the Surface named it, the Texture once that listed it, and its
+  // palette once the Texture was read, for the paletted formats.
+  std::optional<std::uint32_t> surface_texture_id;
+  std::optional<std::uint32_t> texture_id;
+  std::optional<std::uint32_t> palette_id;
 
   bool operator==(const SurfaceError&) const = default;
 };
