@@ -5,8 +5,8 @@
 #         -DHEADER=folder/header.hpp -DNAMESPACE=quillfen::x -DFUNCTION=name -P EmbedFiles.cmake
 #
 # FILES is '|'-separated (a ';' would split the -D argument) and relative to BASE_DIR; a
-# file is named by its path relative to BASE_DIR, or to its PREFIX_DIR when given (a
-# folder of BASE_DIR whose files a page holds at its own top). HEADER declares
+# file is named by its path relative to BASE_DIR, less the first of PREFIX_DIRS ('|'
+# separated folders of BASE_DIR whose files a page holds at its own top) it lies in. HEADER declares
 # `std::span<const EmbeddedFile> FUNCTION()` in NAMESPACE; without them, the world
 # report's report_assets().
 if(NOT DEFINED HEADER)
@@ -30,9 +30,16 @@ foreach(file IN LISTS files)
   string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
   string(APPEND arrays "constexpr std::uint8_t kFile${index}[] = {\n    ${bytes}\n};\n")
   set(name "${file}")
-  if(DEFINED PREFIX_DIR AND name MATCHES "^${PREFIX_DIR}/")
-    string(LENGTH "${PREFIX_DIR}/" prefix_length)
-    string(SUBSTRING "${name}" ${prefix_length} -1 name)
+  if(DEFINED PREFIX_DIRS)
+    string(REPLACE "|" ";" prefixes "${PREFIX_DIRS}")
+    foreach(prefix IN LISTS prefixes)
+      string(LENGTH "${prefix}/" prefix_length)
+      string(SUBSTRING "${name}" 0 ${prefix_length} start)
+      if(start STREQUAL "${prefix}/")
+        string(SUBSTRING "${name}" ${prefix_length} -1 name)
+        break()
+      endif()
+    endforeach()
   endif()
   string(APPEND entries "      {\"${name}\", kFile${index}},\n")
   math(EXPR index "${index} + 1")

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "quillfen/diff_page.hpp"
+#include "quillfen/diff_page_assets.hpp"
+#include "support/temp_dir.hpp"
 #include "tool-support/map_grid.hpp"
 
 namespace quillfen::cmd {
@@ -129,6 +133,33 @@ TEST(ThumbnailPlanTest, NumbersTheListedSurfacesSidesInOrder) {
   EXPECT_EQ(data["surfaces"][0]["new"], (nlohmann::json{{"reason", "gone"}}));
   EXPECT_EQ(data["landblocks"].size(), 1u);
   EXPECT_EQ(data["thumbnails"]["atlases"], nlohmann::json{"thumbs/atlas-000.png"});
+}
+
+// The page's own folder whole, and the world report's style sheet and helpers, are built
+// into the program and written as they are in the source tree.
+TEST(DiffPageTest, WritesEveryPageFileAsItIsInTheSourceTree) {
+  quillfen::testing::TempDir dir;
+  const audit::WorldDiff diff = two_landblocks_and_surfaces();
+  DiffThumbnails thumbnails;
+  thumbnails.reset(diff.surfaces.size());
+  ASSERT_TRUE(write_diff_page(dir.path(), diff, {{"a", "b"}, {"c", "d"}}, thumbnails));
+  namespace fs = std::filesystem;
+  const fs::path page_source = QUILLFEN_DIFF_PAGE_SOURCE_DIR;
+  const fs::path report_source = QUILLFEN_REPORT_SOURCE_DIR;
+  std::set<std::string> expected = {"report.css", "js/util.js"};
+  for (const auto& entry : fs::recursive_directory_iterator(page_source)) {
+    if (entry.is_regular_file()) expected.insert(fs::relative(entry.path(), page_source).generic_string());
+  }
+  std::set<std::string> embedded;
+  for (const EmbeddedFile& asset : diff_page_assets()) {
+    embedded.insert(std::string(asset.path));
+    const fs::path source = fs::exists(page_source / asset.path) ? page_source / asset.path : report_source / asset.path;
+    EXPECT_EQ(quillfen::testing::read_file_bytes(dir / "diff-report" / asset.path),
+              quillfen::testing::read_file_bytes(source))
+        << asset.path;
+  }
+  EXPECT_EQ(embedded, expected);
+  for (const char* file : {"diff-data.js", "change-map.png"}) EXPECT_TRUE(fs::exists(dir / "diff-report" / file));
 }
 
 }  // namespace

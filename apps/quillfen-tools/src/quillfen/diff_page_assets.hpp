@@ -1,6 +1,6 @@
 // The diff page's files built into the program (see cmake/EmbedFiles.cmake): the world
 // report's style sheet and helpers from apps/quillfen-tools/report/, and the page itself,
-// its own style and scripts, from apps/quillfen-tools/report/diff/.
+// its own style and scripts, from apps/quillfen-tools/diff-report/.
 #pragma once
 
 #include <span>
