@@ -173,9 +173,9 @@ inline quillfen::testing::DatPair new_world() {
   w.portal(texture(2), grey(200));
   w.portal(texture(3), grey_argb(80));
   {
-    auto cut = quillfen::testing::packed(grey(100));
-    cut.resize(cut.size() - 20);
-    w.portal_raw(texture(4), cut);
+    // Its last 20 bytes of pixels gone (not a resize: GCC 12 sees it growing).
+    const auto whole = quillfen::testing::packed(grey(100));
+    w.portal_raw(texture(4), std::vector<std::uint8_t>(whole.begin(), whole.end() - 20));
   }
   w.portal(texture(5), grey(120));
   w.portal(listing(6), lists(texture(6)));  // now the Texture is what is missing
