@@ -3,6 +3,7 @@
 // plus, when a sample world is given, its small records and, if small enough, its DATs.
 //
 //   make_corpus OUT_DIR [PORTAL_DAT CELL_DAT LANDBLOCK_HEX]
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -197,6 +198,28 @@ Bytes command_input(const Bytes& portal, const Bytes& cell) {
   return Bytes(with_key.begin() + 2, with_key.end());
 }
 
+Bytes u32_prefixed(std::uint32_t value, const Bytes& rest) {
+  Bytes out{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 24)};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+// diff_fuzz input: the split point between the two worlds, then each world as its split
+// point and its two DATs.
+Bytes diff_input(const Bytes& old_portal, const Bytes& old_cell, const Bytes& new_portal, const Bytes& new_cell) {
+  const auto half = [](const Bytes& portal, const Bytes& cell) {
+    Bytes both = portal;
+    both.insert(both.end(), cell.begin(), cell.end());
+    return u32_prefixed(static_cast<std::uint32_t>(portal.size()), both);
+  };
+  const Bytes old_half = half(old_portal, old_cell);
+  Bytes both = old_half;
+  const Bytes new_half = half(new_portal, new_cell);
+  both.insert(both.end(), new_half.begin(), new_half.end());
+  return u32_prefixed(static_cast<std::uint32_t>(old_half.size()), both);
+}
+
 // A whole small world: one landblock with an object (a SetupModel of two GfxObjs), a
 // building (a GfxObj) and one interior cell, using a surface of every kind.
 void hand_made_world(const fs::path& out, const fs::path& scratch) {
@@ -241,6 +264,17 @@ void hand_made_world(const fs::path& out, const fs::path& scratch) {
   save(out / "audit_fuzz", "hand_made_world_no_info", audit_input(kLandblock, portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
   save(out / "quillfen_command_fuzz", "hand_made_world", command_input(portal_dat, cell_dat));
   save(out / "quillfen_command_fuzz", "hand_made_world_no_info", command_input(portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
+  // The world against itself, and against a patched copy: one texture repainted, one
+  // surface gone, the landblock's LandblockInfo missing.
+  auto patched = portal;
+  for (auto& [id, bytes] : patched) {
+    if (id == 0x06000001) std::reverse(bytes.begin() + 24, bytes.end());
+  }
+  std::erase_if(patched, [](const auto& file) { return file.first == 0x08000003; });
+  const Bytes cell_without_info = dat_bytes(scratch, {cells[0]}, 64);
+  save(out / "diff_fuzz", "hand_made_world_itself", diff_input(portal_dat, cell_dat, portal_dat, cell_dat));
+  save(out / "diff_fuzz", "hand_made_world_patched",
+       diff_input(portal_dat, cell_dat, dat_bytes(scratch, patched, 512), cell_without_info));
   save(out / "dat_open_fuzz", "hand_made_portal", portal_dat);
   save(out / "dat_open_fuzz", "hand_made_cell", cell_dat);
 

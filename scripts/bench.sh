@@ -4,7 +4,7 @@
 # 300-surface audit world, timed with /usr/bin/time -v (wall time and peak memory, medians
 # of 5 runs; the town against an empty landblock with hyperfine), and a profile of where the
 # time of one town audit goes; the Python module against the C++ calls it wraps
-# (bench/python_bench.py); last the quillfen command's ls and export against their
+# (bench/python_bench.py); last the quillfen command's ls, export and diff against their
 # baselines.
 #   scripts/bench.sh [RESULTS_DIR]      (default bench-results/<date>)
 # Generated worlds are kept in $QUILLFEN_BENCH_DIR (default bench-data/) for later runs.
@@ -26,7 +26,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench check_bench export_bench; do
+               world_audit_bench check_bench export_bench diff_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -154,5 +154,34 @@ cat "$results/quillfen-ls.csv" "$results/quillfen-export.csv" | awk -F, '
 rm -rf "$results/export"
 /usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/quillfen-export-rss.txt"
+
+echo "== quillfen diff against one world audit of the same world"
+# The full-scale world against its --patch copy and against an unrelated world of the same
+# size (another seed); diff exits 1 when something differs, hence --ignore-failure.
+patched="$QUILLFEN_BENCH_DIR/full-world-patch"
+unrelated="$QUILLFEN_BENCH_DIR/full-world-seed2"
+[[ -f "$patched/client_cell_1.dat" ]] ||
+  "$bin/apps/quillfen-tools/quillfen-sample-world" --out-dir "$patched" --scale full --patch >/dev/null
+[[ -f "$unrelated/client_cell_1.dat" ]] ||
+  "$bin/apps/quillfen-tools/quillfen-sample-world" --out-dir "$unrelated" --scale full --seed 2 >/dev/null
+quillfen="$bin/apps/quillfen-tools/quillfen"
+diff_against() {
+  echo "$quillfen diff --old-portal $full/client_portal.dat --old-cell $full/client_cell_1.dat --new-portal $1/client_portal.dat --new-cell $1/client_cell_1.dat --out-dir $2 --quiet"
+}
+hyperfine -N --ignore-failure -w 1 -r 10 --export-csv "$results/diff.csv" --export-markdown "$results/diff.md" \
+  -n world-audit "$world_tool $world_args --out-dir $results/diff-world" \
+  -n diff-patch "$(diff_against "$patched" "$results/diff-patch")" \
+  -n diff-unrelated "$(diff_against "$unrelated" "$results/diff-unrelated")" |
+  tee "$results/diff.txt"
+awk -F, 'NR > 1 { mean[$1] = $2 }
+  END {
+    printf "world audit %.2f s; diff against the patch %.2f s = %.2f x; against an unrelated world %.2f s = %.2f x\n",
+      mean["world-audit"], mean["diff-patch"], mean["diff-patch"] / mean["world-audit"], mean["diff-unrelated"],
+      mean["diff-unrelated"] / mean["world-audit"]
+  }' "$results/diff.csv" | tee "$results/diff-summary.txt"
+for pair in patch:"$patched" unrelated:"$unrelated"; do
+  /usr/bin/time -v $(diff_against "${pair#*:}" "$results/diff-rss-${pair%%:*}") 2>&1 >/dev/null |
+    grep -E "Elapsed|Maximum resident" | sed "s/^/${pair%%:*}: /" | tee -a "$results/diff-rss.txt"
+done
 
 echo "results in $results"

@@ -190,5 +190,52 @@ TEST(JsonWriterTest, EscapesKeys) {
   EXPECT_EQ(json.take(), "{\n  \"a\\\"b\": false\n}");
 }
 
+// Small records of a long list, one a line, with signed numbers.
+TEST(JsonWriterTest, InlineObjectsStayOnTheirLine) {
+  JsonWriter json;
+  json.begin_array();
+  for (const std::int64_t change : {std::int64_t{-12}, std::int64_t{0}, INT64_MIN}) {
+    json.begin_inline_object();
+    json.key("id");
+    json.string_value("0x06000100");
+    json.key("size_change");
+    json.int_value(change);
+    json.key("ids");
+    json.begin_inline_array();
+    json.uint_value(1);
+    json.uint_value(2);
+    json.end_array();
+    json.end_object();
+  }
+  json.begin_inline_object();
+  json.end_object();
+  json.end_array();
+  EXPECT_EQ(json.text(),
+            "[\n"
+            "  {\"id\": \"0x06000100\", \"size_change\": -12, \"ids\": [1, 2]},\n"
+            "  {\"id\": \"0x06000100\", \"size_change\": 0, \"ids\": [1, 2]},\n"
+            "  {\"id\": \"0x06000100\", \"size_change\": -9223372036854775808, \"ids\": [1, 2]},\n"
+            "  {}\n"
+            "]");
+  EXPECT_TRUE(nlohmann::json::accept(json.text()));
+}
+
+// Text outside JSON gets the same repair, and nothing escaped.
+TEST(ValidUtf8Test, RepairsAsTheJsonStringsDoAndEscapesNothing) {
+  const std::string_view inputs[] = {"plain", "a\"b\\c\n", "caf\xC3\xA9", "a\x80z", "\xF4\x90\x80\x80", "\xE2\x82"};
+  for (const std::string_view input : inputs) {
+    std::string repaired;
+    append_valid_utf8(repaired, input);
+    std::string quoted;
+    append_json_string(quoted, repaired);
+    std::string direct;
+    append_json_string(direct, input);
+    EXPECT_EQ(quoted, direct) << input;  // nothing left for the JSON escaper to repair
+  }
+  std::string out = "x";
+  append_valid_utf8(out, "a\"\n\xFF");
+  EXPECT_EQ(out, "xa\"\n\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace quillfen::audit

@@ -25,11 +25,18 @@ TEST_P(SurfaceChainTest, FollowsTheRecordsTheDecodeReads) {
 }
 
 // Where the chain breaks, the reason is the decode's own; a chain that is whole may still
-// fail to decode (a format, a palette), which the chain does not look at.
+// fail to decode (a format, a palette), which the chain does not look at. Either way a
+// failed decode names the records it followed.
 TEST_P(SurfaceChainTest, BreaksWhereTheDecodeFailsForTheSameReason) {
   const SurfaceChain chain = surface_chain(GetParam().chain.surface_id, *portal_);
   PixelBudget budget;
   const auto decoded = decode_surface(GetParam().chain.surface_id, *portal_, budget);
+  if (!decoded) {
+    // A failed decode names the chain as far as it followed it, the same records.
+    EXPECT_EQ(decoded.error().surface_texture_id, chain.surface_texture_id);
+    EXPECT_EQ(decoded.error().texture_id, chain.texture_id);
+    EXPECT_EQ(decoded.error().palette_id, chain.palette_id);
+  }
   if (!chain.broken.empty()) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().reason, chain.broken);

@@ -105,6 +105,32 @@ TEST_P(GetFilesTest, GivesWhatGetFileGivesFileByFile) {
   EXPECT_EQ(together.work_budget().refused(), one_by_one.work_budget().refused());
 }
 
+// As stored, a compressed file is its stream and only its read is spent; expanded with
+// contents_of, it is what get_file gives, and the budget has spent the same.
+TEST_P(GetFilesTest, StoredBytesThenTheirContentsAreWhatGetFileGives) {
+  const Layout layout = build_layout();
+  testing::TempDir dir;
+  const DatDatabase one_by_one = open_layout(layout, dir, GetParam());
+  std::vector<std::string> expected;
+  for (const DatFileEntry& e : one_by_one.files()) expected.push_back(describe(one_by_one.get_file(e.id)));
+
+  const DatDatabase stored = open_layout(layout, dir, GetParam());
+  std::vector<std::string> got;
+  stored.get_files(
+      stored.files().entries(),
+      [&](const DatFileEntry& e, DatDatabase::FileResult&& bytes) {
+        if (bytes) {
+          if (e.is_compressed()) {
+            EXPECT_EQ(*bytes, write::compress_lrs(Bytes(300, 0x41)));
+          }
+        }
+        got.push_back(bytes ? describe(stored.contents_of(e, std::move(*bytes))) : describe(bytes));
+      },
+      DatDatabase::FileForm::Stored);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(stored.work_budget().spent(), one_by_one.work_budget().spent());
+}
+
 // Budgets that cover every file, and ones that run out part way through.
 INSTANTIATE_TEST_SUITE_P(Budgets, GetFilesTest, ::testing::Values(1u << 20, 700u, 400u, 0u));
 

@@ -110,7 +110,7 @@ DatImages build_world(const RecordPatch& patch, std::uint32_t block_size) {
     pair.cell_raw(id, bytes);
   }
   TempDir dir;
-  pair.write(dir / "portal.dat", dir / "cell.dat", block_size);
+  pair.write(dir / "portal.dat", dir / "cell.dat", {.block_size = block_size});
   return {read_file_bytes(dir / "portal.dat"), read_file_bytes(dir / "cell.dat")};
 }
 

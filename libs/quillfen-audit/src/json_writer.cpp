@@ -66,35 +66,51 @@ void append_escape(std::string& out, std::uint8_t byte) {
   out += kHex[byte & 0x0F];
 }
 
-}  // namespace
-
-void append_json_string(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
+// Hands `text` on in pieces: plain(run) for runs that go out as they are (an ASCII byte
+// that `plain_byte` accepts, a well-formed UTF-8 sequence, or U+FFFD in place of each
+// maximal invalid subsequence), special(byte) for every other ASCII byte.
+template <class PlainByte, class Plain, class Special>
+void walk_utf8(std::string_view text, PlainByte plain_byte, Plain plain, Special special) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Copy runs of ordinary ASCII in one append; that is nearly every byte in practice.
     std::size_t run = i;
-    while (run < text.size() && is_plain_ascii(static_cast<std::uint8_t>(text[run]))) ++run;
-    out.append(text.data() + i, run - i);
+    while (run < text.size() && plain_byte(static_cast<std::uint8_t>(text[run]))) ++run;
+    if (run > i) plain(text.substr(i, run - i));
     i = run;
     if (i == text.size()) break;
-
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte < 0x80) {
-      append_escape(out, byte);
+      special(byte);
       ++i;
       continue;
     }
     const int sequence = utf8_sequence(text.substr(i));
     if (sequence > 0) {
-      out.append(text.data() + i, static_cast<std::size_t>(sequence));
+      plain(text.substr(i, static_cast<std::size_t>(sequence)));
       i += static_cast<std::size_t>(sequence);
     } else {
-      out += kReplacement;
+      plain(kReplacement);
       i += static_cast<std::size_t>(-sequence);
     }
   }
+}
+
+}  // namespace
+
+void append_valid_utf8(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  walk_utf8(
+      text, [](std::uint8_t byte) { return byte < 0x80; }, [&out](std::string_view run) { out += run; },
+      [](std::uint8_t) {});
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  // Runs of ordinary ASCII go in one append; that is nearly every byte in practice.
+  walk_utf8(
+      text, is_plain_ascii, [&out](std::string_view run) { out += run; },
+      [&out](std::uint8_t byte) { append_escape(out, byte); });
   out += '"';
 }
 
@@ -153,6 +169,7 @@ void JsonWriter::end_object() { end(); }
 void JsonWriter::begin_array() { begin('[', ']'); }
 void JsonWriter::end_array() { end(); }
 void JsonWriter::begin_inline_array() { begin('[', ']', true); }
+void JsonWriter::begin_inline_object() { begin('{', '}', true); }
 
 void JsonWriter::key(std::string_view name) {
   open_item();

@@ -19,7 +19,11 @@ namespace {
 namespace ft = file_type;
 
 std::unexpected<SurfaceError> failure(std::string_view record, std::uint32_t id, std::string_view what) {
-  return std::unexpected(SurfaceError{fmt::format("{} 0x{:08X}: {}", record, id, what)});
+  SurfaceError error;
+  error.reason = fmt::format("{} 0x{:08X}: {}", record, id, what);
+  // A Texture that fails is on the chain it was listed by.
+  if (record == "Texture") error.texture_id = id;
+  return std::unexpected(std::move(error));
 }
 
 RgbaImage solid_colour(std::uint32_t argb) {
@@ -71,6 +75,7 @@ std::expected<TextureSource, SurfaceError> read_texture_source(std::uint32_t tex
                                          texture->width, texture->height));
       refused.error().texture_pixels = source.pixels;
       refused.error().over_budget = true;
+      refused.error().palette_id = texture->default_palette_id;
       return refused;
     }
   }
@@ -90,6 +95,7 @@ std::expected<RgbaImage, SurfaceError> convert_texture(const TextureSource& sour
   if (!pixels) {
     auto failed = failure("Texture", source.texture_id, ft::describe(pixels.error()));
     failed.error().texture_pixels = source.pixels;
+    failed.error().palette_id = source.texture.default_palette_id;
     return failed;
   }
   return RgbaImage{static_cast<std::uint32_t>(source.texture.width), static_cast<std::uint32_t>(source.texture.height),
@@ -108,15 +114,24 @@ std::expected<SurfaceSource, SurfaceError> read_surface_source(std::uint32_t sur
   if (!surface->texture_refs) return failure("Surface", surface_id, "has neither a colour nor a texture");
 
   const std::uint32_t st_id = surface->texture_refs->orig_texture_id;
+  // Every failure from here on names the chain as far as it was followed.
+  const auto fail = [st_id](std::string_view what) {
+    auto failed = failure("SurfaceTexture", st_id, what);
+    failed.error().surface_texture_id = st_id;
+    return failed;
+  };
   const auto st_bytes = portal.get_file(st_id);
-  if (!st_bytes) return failure("SurfaceTexture", st_id, st_bytes.error().message());
+  if (!st_bytes) return fail(st_bytes.error().message());
   const auto surface_texture = ft::SurfaceTexture::unpack(*st_bytes);
-  if (!surface_texture) return failure("SurfaceTexture", st_id, surface_texture.error().message());
-  if (surface_texture->textures.empty()) return failure("SurfaceTexture", st_id, "lists no textures");
+  if (!surface_texture) return fail(surface_texture.error().message());
+  if (surface_texture->textures.empty()) return fail("lists no textures");
   source.surface_texture_id = st_id;
 
   auto texture = read_texture_source(surface_texture->textures.back(), portal, budget);
-  if (!texture) return std::unexpected(std::move(texture).error());
+  if (!texture) {
+    texture.error().surface_texture_id = st_id;
+    return std::unexpected(std::move(texture).error());
+  }
   source.texture = std::move(*texture);
   return source;
 }
@@ -128,7 +143,10 @@ std::expected<SurfaceImage, SurfaceError> convert_surface(const SurfaceSource& s
   }
   if (!source.texture) return failure("Surface", source.surface_id, "has neither a colour nor a texture");
   auto image = convert_texture(*source.texture);
-  if (!image) return std::unexpected(std::move(image).error());
+  if (!image) {
+    image.error().surface_texture_id = source.surface_texture_id;
+    return std::unexpected(std::move(image).error());
+  }
   const TextureSource& texture = *source.texture;
   return SurfaceImage{source.surface_type, false,         std::move(*image), texture.texture.format_raw,
                       source.surface_texture_id, texture.texture_id, texture.palette_id};

@@ -158,6 +158,29 @@ void add_skipped_models(const std::vector<std::vector<SkippedModel>>& per_landbl
   }
 }
 
+// Whether a landblock reaches a watched model: a GfxObj among those it reaches (ascending),
+// or a SetupModel it places itself, whose parts are among those GfxObjs. Placed ids of
+// other types lead to nothing, so a change of their files changes nothing either.
+bool reaches_watched_model(std::span<const std::uint32_t> placed, std::span<const std::uint32_t> gfx_objs,
+                           std::span<const std::uint32_t> watched) {
+  if (watched.empty()) return false;
+  // Both ascending: one walk through the two.
+  for (std::size_t g = 0, w = 0; g < gfx_objs.size() && w < watched.size();) {
+    if (gfx_objs[g] == watched[w]) return true;
+    if (gfx_objs[g] < watched[w]) {
+      ++g;
+    } else {
+      ++w;
+    }
+  }
+  for (const std::uint32_t id : placed) {
+    if (dat::ids::has_type(id, RecordType::SetupModel) && std::binary_search(watched.begin(), watched.end(), id)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Landblocks are marked into sets in contiguous runs, one set a run, so each run's work
 // is its own whatever the threads; a few runs a thread even out their costs.
 constexpr std::size_t kRunsPerThread = 8;
@@ -167,7 +190,8 @@ constexpr std::size_t kRunsPerThread = 8;
 std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const std::uint16_t> keys,
                                                                const dat::DatDatabase& portal,
                                                                const dat::DatDatabase& cell, Executor& executor,
-                                                               AuditCounters& counters, const DiscoveryLimits& limits) {
+                                                               AuditCounters& counters, const DiscoveryLimits& limits,
+                                                               const ModelWatch* watch) {
   counters.landblocks_total.store(keys.size());
   std::vector<audit::LandblockRefs> refs(keys.size());
   executor.for_each(keys.size(), [&](std::size_t i) {
@@ -205,12 +229,16 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   Allowance pairs(limits.max_pairs);
   std::vector<std::vector<std::uint32_t>> gfx_objs(keys.size());
   std::vector<std::vector<SkippedModel>> skipped_models(cache.has_failures() ? keys.size() : 0);
+  std::vector<std::uint8_t> reaches_watched(watch != nullptr ? keys.size() : 0, 0);
   executor.for_each(keys.size(), [&](std::size_t i) {
     std::uint64_t cost = refs[i].model_ids.size();
     for (const std::uint32_t id : refs[i].model_ids) cost += cache.setup_model_parts(id).size();
     if (!steps.take(cost)) return;
     gfx_objs[i] = audit::reached_gfx_objs(refs[i], cache);
     if (!skipped_models.empty()) skipped_models[i] = models_skipped(refs[i].model_ids, gfx_objs[i], cache);
+    if (watch != nullptr && (!watch->applies || watch->applies(i))) {
+      reaches_watched[i] = reaches_watched_model(refs[i].model_ids, gfx_objs[i], watch->model_ids);
+    }
     refs[i].model_ids = {};
   });
   if (steps.exhausted()) return std::unexpected(too_much_work(limits));
@@ -224,6 +252,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   const std::vector<std::uint32_t> all_gfx = gfx_set.finish();
   DiscoveredWorld found;
   found.keys.assign(keys.begin(), keys.end());
+  found.reaches_watched = std::move(reaches_watched);
   found.surface_ids = union_of_surfaces(all_gfx, cache, refs);
   // Each GfxObj's surfaces as indices, once, in one flat array (GfxObj g owns the
   // entries from offsets[g] to offsets[g + 1]); then each landblock's surfaces are the

@@ -235,7 +235,9 @@ struct DatDatabase::Lookups {
   // get_file for an entry of the index, its chain taken from `window` (file bytes from
   // `window_offset`) when it lies whole inside it.
   FileResult get_entry(const DatFileEntry& entry, std::span<const std::uint8_t> window = {},
-                       std::uint64_t window_offset = 0) const;
+                       std::uint64_t window_offset = 0, FileForm form = FileForm::Contents) const;
+  // The contents of a file from its stored bytes (DatDatabase::contents_of).
+  FileResult contents_of(const DatFileEntry& entry, std::vector<std::uint8_t> stored) const;
   // The entry's stored bytes from the window, or nothing when the window cannot give them.
   std::optional<FileResult> read_from_window(const DatFileEntry& entry, std::span<const std::uint8_t> window,
                                              std::uint64_t window_offset) const;
@@ -317,18 +319,28 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::ui
 
 DatDatabase::FileResult DatDatabase::Lookups::get_entry(const DatFileEntry& entry,
                                                         std::span<const std::uint8_t> window,
-                                                        std::uint64_t window_offset) const {
+                                                        std::uint64_t window_offset, FileForm form) const {
   // A size that the file cannot hold is a read error, as for read_file_data, and costs
   // nothing.
   if (entry.size > blocks.file_length()) return std::unexpected(IoError::unexpected_eof());
   if (!budget.take(entry.size)) return std::unexpected(budget_spent(entry.id, entry.size, budget));
   auto from_window = read_from_window(entry, window, window_offset);
   FileResult data = from_window ? std::move(*from_window) : read_chain_bytes(entry.offset, entry.size, &budget);
-  if (!data || !entry.is_compressed()) return data;
-  const std::uint64_t expanded = utils::lrs_output_limit(*data);
+  if (!data || form == FileForm::Stored) return data;
+  return contents_of(entry, std::move(*data));
+}
+
+DatDatabase::FileResult DatDatabase::contents_of(const DatFileEntry& entry, std::vector<std::uint8_t> stored) const {
+  return lookups_->contents_of(entry, std::move(stored));
+}
+
+DatDatabase::FileResult DatDatabase::Lookups::contents_of(const DatFileEntry& entry,
+                                                          std::vector<std::uint8_t> stored) const {
+  if (!entry.is_compressed()) return stored;
+  const std::uint64_t expanded = utils::lrs_output_limit(stored);
   if (!budget.take(expanded)) return std::unexpected(budget_spent(entry.id, expanded, budget));
   try {
-    return utils::decompress_lrs(*data);
+    return utils::decompress_lrs(stored);
   } catch (const std::bad_alloc&) {
     return std::unexpected(dat_error::DecompressionFailed{entry.id});
   }
@@ -395,7 +407,7 @@ std::optional<DatDatabase::FileResult> DatDatabase::Lookups::read_from_window(co
 }
 
 void DatDatabase::get_files(std::span<const DatFileEntry> entries,
-                            const std::function<void(const DatFileEntry&, FileResult&&)>& each) const {
+                            const std::function<void(const DatFileEntry&, FileResult&&)>& each, FileForm form) const {
   std::vector<std::uint8_t> window;
   while (!entries.empty()) {
     const BlockReader& blocks = lookups_->blocks;
@@ -412,7 +424,7 @@ void DatDatabase::get_files(std::span<const DatFileEntry> entries,
       if (!window.empty() && !blocks.read_exact_at(plan.begin, window)) window.clear();
     }
     for (const DatFileEntry& entry : entries.first(plan.files)) {
-      each(entry, lookups_->get_entry(entry, window, plan.begin));
+      each(entry, lookups_->get_entry(entry, window, plan.begin, form));
     }
     entries = entries.subspan(plan.files);
   }

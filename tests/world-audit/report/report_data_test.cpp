@@ -15,26 +15,6 @@
 namespace quillfen::world {
 namespace {
 
-struct NumberCase {
-  std::uint32_t value;
-  const char* text;
-};
-
-class UsesNumber : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(UsesNumber, IsWrittenInGroupsOfFiveBitsLowestFirst) {
-  std::string text;
-  append_uses_number(text, GetParam().value);
-  EXPECT_EQ(text, GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, UsesNumber,
-                         ::testing::Values(NumberCase{0, "A"}, NumberCase{1, "B"}, NumberCase{31, "f"},
-                                           NumberCase{32, "gB"},    // group 0 with more to come, then 1
-                                           NumberCase{1023, "/f"},  // 31 + 32, then 31
-                                           NumberCase{1024, "ggB"},
-                                           NumberCase{0xFFFFFFFF, "//////D"}));
-
 audit::SurfaceAudit decoded(std::uint32_t id, SurfaceCategory category, float luminance, bool solid) {
   audit::SurfaceAudit surface;
   surface.id = id;

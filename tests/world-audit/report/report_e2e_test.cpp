@@ -22,8 +22,8 @@
 #include "world-audit/report/uses_decoder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
-#include "world-audit/report/thumbnail.hpp"
-#include "world-audit/report/thumbnail_atlas.hpp"
+#include "tool-support/thumbnail.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 
 namespace quillfen::testing {
 namespace {
@@ -202,22 +202,22 @@ void expect_each_atlas_cell_holds_its_surface(const fs::path& out) {
     audit::PixelBudget budget;
     const auto surface = audit::decode_surface(s["id"][i].get<std::uint32_t>(), *portal, budget);
     ASSERT_TRUE(surface);
-    const world::Thumbnail expected = world::sample_thumbnail(surface->image);
-    const world::AtlasPlace at = world::atlas_place(s["thumbnail"][i].get<std::size_t>());
+    const tool::Thumbnail expected = tool::sample_thumbnail(surface->image);
+    const tool::AtlasPlace at = tool::atlas_place(s["thumbnail"][i].get<std::size_t>());
     ASSERT_LT(at.atlas, images.size());
     const Atlas& atlas = images[at.atlas];
-    ASSERT_EQ(atlas.width, world::kAtlasColumns * world::kAtlasCell);
-    for (std::uint32_t y = 0; y < world::kThumbnailEdge; ++y) {
-      const std::size_t row = std::size_t{at.row} * world::kAtlasCell + world::kAtlasGutter + y;
-      const std::size_t column = std::size_t{at.column} * world::kAtlasCell + world::kAtlasGutter;
+    ASSERT_EQ(atlas.width, tool::kAtlasColumns * tool::kAtlasCell);
+    for (std::uint32_t y = 0; y < tool::kThumbnailEdge; ++y) {
+      const std::size_t row = std::size_t{at.row} * tool::kAtlasCell + tool::kAtlasGutter + y;
+      const std::size_t column = std::size_t{at.column} * tool::kAtlasCell + tool::kAtlasGutter;
       ASSERT_LT(row, atlas.height);
       const auto* got = atlas.rgb.data() + (row * atlas.width + column) * 3;
-      const auto* want = expected.data() + std::size_t{y} * world::kThumbnailEdge * 3;
-      ASSERT_TRUE(std::equal(want, want + world::kThumbnailEdge * 3, got)) << "surface " << i << " row " << y;
+      const auto* want = expected.data() + std::size_t{y} * tool::kThumbnailEdge * 3;
+      ASSERT_TRUE(std::equal(want, want + tool::kThumbnailEdge * 3, got)) << "surface " << i << " row " << y;
     }
     ++checked;
   }
-  EXPECT_EQ(atlases.size(), world::atlas_count(checked));
+  EXPECT_EQ(atlases.size(), tool::atlas_count(checked));
 }
 
 TEST_F(ReportRun, EachAtlasCellHoldsItsSurfaceSampled) {

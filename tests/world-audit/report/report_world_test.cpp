@@ -25,7 +25,7 @@ audit::SurfaceImage image_of(std::uint8_t shade) {
 TEST(ReportWorld, WithoutUnreachedSurfacesItIsTheAuditsOwn) {
   WorldAudit world;
   world.surfaces = {surface(0x08000002, true, {0x0101})};
-  ThumbnailStore thumbnails(1);
+  tool::ThumbnailStore thumbnails(1);
   ReportWorld shown(world, thumbnails);
   EXPECT_EQ(&shown.world(), &world);
   EXPECT_EQ(&shown.thumbnails(), &thumbnails);
@@ -33,7 +33,7 @@ TEST(ReportWorld, WithoutUnreachedSurfacesItIsTheAuditsOwn) {
 
   WorldAudit nothing_decoded;
   nothing_decoded.surfaces = {surface(0x08000001, false)};
-  ThumbnailStore none(1);
+  tool::ThumbnailStore none(1);
   ReportWorld still(world, thumbnails, nothing_decoded, none);
   EXPECT_EQ(&still.world(), &world) << "a failed unreached surface is the check's finding, not the gallery's";
 }
@@ -44,13 +44,13 @@ TEST(ReportWorld, MergesTheUnreachedInIdOrder) {
                     surface(0x08000006, true, {0x0102})};
   world.landblocks = {{0x0101, {0, 1}}, {0x0102, {1, 2}}};
   world.skipped.push_back(audit::SkippedRecord{});
-  ThumbnailStore thumbnails(3);
+  tool::ThumbnailStore thumbnails(3);
   thumbnails.sample(0, image_of(2));
   thumbnails.sample(2, image_of(6));
   WorldAudit unreached;
   unreached.surfaces = {surface(0x08000001, true), surface(0x08000003, false), surface(0x08000005, true),
                         surface(0x08000009, true)};
-  ThumbnailStore unreached_thumbnails(4);
+  tool::ThumbnailStore unreached_thumbnails(4);
   unreached_thumbnails.sample(0, image_of(1));
   unreached_thumbnails.sample(2, image_of(5));
   unreached_thumbnails.sample(3, image_of(9));
@@ -67,7 +67,7 @@ TEST(ReportWorld, MergesTheUnreachedInIdOrder) {
   EXPECT_EQ(shown.world().skipped.size(), 1u);
   // Each thumbnail in its surface's new slot; the audit's own is left as it was.
   for (const auto& [index, shade] : std::vector<std::pair<std::size_t, std::uint8_t>>{{0, 1}, {1, 2}, {3, 5}, {4, 6}, {5, 9}}) {
-    const Thumbnail* thumb = shown.thumbnails().find(index);
+    const tool::Thumbnail* thumb = shown.thumbnails().find(index);
     ASSERT_NE(thumb, nullptr) << index;
     EXPECT_EQ((*thumb)[0], shade) << index;
   }

@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_data.hpp"
-#include "world-audit/report/thumbnail_atlas.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 #include "quillfen/audit/world_summary.hpp"
 
 namespace quillfen::world {
@@ -33,7 +33,7 @@ struct Fixture {
   WorldAudit world;
   WorldSummary summary;
   AuditedPaths paths{"portal.dat", "cell.dat"};
-  ThumbnailStore thumbnails;
+  tool::ThumbnailStore thumbnails;
 
   explicit Fixture(std::size_t count) : thumbnails(count) {
     AuditedLandblock landblock{0xA9B4, {}};
@@ -92,8 +92,8 @@ TEST(ReportWriter, ThePageLoadsEveryScriptItIsGivenAndTheData) {
 
 TEST(ReportWriter, WritesOneAtlasPer1024ThumbnailsAndReleasesThem) {
   TempDir dir;
-  Fixture fixture(kThumbnailsPerAtlas + 1);
-  ASSERT_EQ(fixture.thumbnails.size(), kThumbnailsPerAtlas + 1);
+  Fixture fixture(tool::kThumbnailsPerAtlas + 1);
+  ASSERT_EQ(fixture.thumbnails.size(), tool::kThumbnailsPerAtlas + 1);
   ASSERT_TRUE(write_report(dir.path(), fixture.inputs()));
   EXPECT_TRUE(fs::is_regular_file(dir / "report/thumbs/atlas-000.png"));
   EXPECT_TRUE(fs::is_regular_file(dir / "report/thumbs/atlas-001.png"));
@@ -105,8 +105,8 @@ TEST(ReportWriter, WritesOneAtlasPer1024ThumbnailsAndReleasesThem) {
   const auto be32 = [&](std::size_t at) {
     return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 | png[at + 3];
   };
-  EXPECT_EQ(be32(16), kAtlasColumns * kAtlasCell);
-  EXPECT_EQ(be32(20), kAtlasCell);
+  EXPECT_EQ(be32(16), tool::kAtlasColumns * tool::kAtlasCell);
+  EXPECT_EQ(be32(20), tool::kAtlasCell);
 }
 
 TEST(ReportWriter, AWorldWithNothingDecodedHasNoAtlas) {

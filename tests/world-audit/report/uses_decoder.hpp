@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tool-support/compact_numbers.hpp"
 #include "world-audit/report/report_data.hpp"
 
 namespace quillfen::testing {
@@ -21,7 +22,7 @@ inline std::optional<std::vector<std::vector<std::uint32_t>>> decode_uses(std::s
     std::uint64_t value = 0;
     for (unsigned shift = 0; shift < 40; shift += 5) {
       if (at == text.size()) return std::nullopt;
-      const auto digit = world::kUsesAlphabet.find(text[at++]);
+      const auto digit = tool::kCompactDigits.find(text[at++]);
       if (digit == std::string_view::npos) return std::nullopt;
       value |= std::uint64_t{digit & 31u} << shift;
       if (digit < 32) return value;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "quillfen/check_command.hpp"
+#include "quillfen/diff_command.hpp"
 #include "quillfen/dispatch.hpp"
 #include "quillfen/export_command.hpp"
 #include "quillfen/ls_command.hpp"
@@ -16,6 +17,7 @@ std::span<const Command> commands() {
       show_command(),
       export_command(),
       {"check", "Check every record and reference of a world, and find what no landblock reaches", parse_check},
+      diff_command(),
   };
   return table;
 }

@@ -15,6 +15,7 @@
 #include "sample-world/ids.hpp"
 #include "sample-world/landblock_builder.hpp"
 #include "sample-world/materials.hpp"
+#include "sample-world/patch.hpp"
 #include "sample-world/rng.hpp"
 #include "sample-world/setup_builder.hpp"
 
@@ -52,6 +53,7 @@ struct PoolEntry {
   Material material;
   EncodedTexture encoded;
   std::uint32_t palette_id;  // 0 unless paletted
+  RgbaImage image;           // what `encoded` was made from, for the patch's recolouring
 };
 
 std::expected<std::vector<PoolEntry>, std::string> build_pool(std::uint64_t seed, DatSink& portal) {
@@ -68,7 +70,7 @@ std::expected<std::vector<PoolEntry>, std::string> build_pool(std::uint64_t seed
       if (!image) return std::unexpected(fmt::format("filler texture {}: {}", index, image.error()));
       auto encoded = encode_texture(*image, format);
       if (!encoded) return std::unexpected(fmt::format("filler texture {}: {}", index, encoded.error().message));
-      PoolEntry entry{material, std::move(*encoded), 0};
+      PoolEntry entry{material, std::move(*encoded), 0, std::move(*image)};
       if (!entry.encoded.palette.empty()) {
         entry.palette_id = kPoolPaletteFirst + index;
         QF_TRY_VOID(portal.add_record(entry.palette_id, palette_record(entry.encoded, entry.palette_id)));
@@ -84,7 +86,7 @@ std::uint16_t filler_surface_number(std::uint32_t i) {
 }
 
 Status write_surfaces(const FillerDesign& design, std::uint64_t seed, const std::vector<PoolEntry>& pool,
-                      DatSink& portal) {
+                      bool patched, DatSink& portal) {
   for (std::uint32_t i = 0; i < design.surfaces; ++i) {
     Rng rng(derive_seed(seed, kSurfaceStream | i));
     const std::uint16_t number = filler_surface_number(i);
@@ -106,7 +108,15 @@ Status write_surfaces(const FillerDesign& design, std::uint64_t seed, const std:
       const PoolEntry& entry = pool[rng.below(static_cast<std::uint32_t>(pool.size()))];
       const std::uint32_t texture_id = ids::texture(number, slot);
       const bool compress = slot == 0 && i % kCompressEvery == 0;
-      QF_TRY_VOID(portal.add_record(texture_id, texture_record(entry.encoded, texture_id, entry.palette_id), compress));
+      const TextureEdit edit = patched && slot + 1 == chain ? filler_texture_edit(i) : TextureEdit::None;
+      if (edit != TextureEdit::None) {
+        auto edited = edit_texture(entry.encoded, entry.image, edit);
+        if (!edited) return std::unexpected(fmt::format("filler surface {}: {}", i, edited.error()));
+        QF_TRY_VOID(portal.add_record(texture_id, texture_record(*edited, texture_id, entry.palette_id), compress));
+      } else {
+        QF_TRY_VOID(
+            portal.add_record(texture_id, texture_record(entry.encoded, texture_id, entry.palette_id), compress));
+      }
       surface_texture.textures.push_back(texture_id);
       last = &entry;
     }
@@ -205,20 +215,25 @@ Status write_models(const FillerDesign& design, std::uint64_t seed, DatSink& por
 
 }  // namespace
 
-Status write_filler_portal(const FillerDesign& design, std::uint64_t seed, DatSink& portal) {
+Status write_filler_portal(const FillerDesign& design, std::uint64_t seed, DatSink& portal, bool patched) {
   if (design.surfaces > ids::kFillerSurfaceLimit - ids::kFillerSurfaceFirst) {
     return std::unexpected(fmt::format("{} filler surfaces do not fit below surface number 0x{:04X}", design.surfaces,
                                        ids::kFillerSurfaceLimit));
   }
   if (design.surfaces > 0) {
     QF_TRY_ASSIGN(const auto pool, build_pool(seed, portal));
-    QF_TRY_VOID(write_surfaces(design, seed, pool, portal));
+    QF_TRY_VOID(write_surfaces(design, seed, pool, patched, portal));
   }
   return write_models(design, seed, portal);
 }
 
 Status write_filler_landblock(std::uint16_t landblock, const FillerDesign& design, std::uint64_t seed, DatSink& cell) {
-  Rng rng(derive_seed(seed, kLandblockStream | landblock));
+  return write_filler_landblock(landblock, design, seed, cell, landblock);
+}
+
+Status write_filler_landblock(std::uint16_t landblock, const FillerDesign& design, std::uint64_t seed, DatSink& cell,
+                              std::uint16_t drawn_as) {
+  Rng rng(derive_seed(seed, kLandblockStream | drawn_as));
   const auto model = [&]() -> std::uint32_t {
     // Setups and GfxObjs alike stand on landblocks and in cells.
     if (design.setups > 0 && (design.gfx_objs == 0 || rng.chance(0.6))) {

@@ -18,11 +18,15 @@ struct FillerDesign {
 };
 
 // Writes the filler surfaces, textures, palettes, GfxObjs and SetupModels. Their ids lie
-// in the filler's own blocks, apart from the town's and the neighbours'.
-Status write_filler_portal(const FillerDesign& design, std::uint64_t seed, DatSink& portal);
+// in the filler's own blocks, apart from the town's and the neighbours'. `patched` makes
+// the patch's edits of the filler's textures (patch.hpp).
+Status write_filler_portal(const FillerDesign& design, std::uint64_t seed, DatSink& portal, bool patched = false);
 
 // Writes the LandblockInfo and interior cells of one filler landblock, using only the
-// filler's models and surfaces.
+// filler's models and surfaces. They are drawn from the random stream of landblock
+// `drawn_as`, which is `landblock` itself but where the patch moves a landblock.
 Status write_filler_landblock(std::uint16_t landblock, const FillerDesign& design, std::uint64_t seed, DatSink& cell);
+Status write_filler_landblock(std::uint16_t landblock, const FillerDesign& design, std::uint64_t seed, DatSink& cell,
+                              std::uint16_t drawn_as);
 
 }  // namespace quillfen::sample

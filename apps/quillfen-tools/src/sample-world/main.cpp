@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   std::string out_dir;
   std::string seed_text = "1";
   std::string scale_text = "small";
+  bool patch = false;
   app.add_option("--out-dir", out_dir, "Directory to write the two DAT files into (created if missing)")
       ->type_name("DIR")
       ->required();
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   app.add_option("--scale", scale_text, "small (a few thousand files) or full (the size of real game files)")
       ->type_name("SCALE")
       ->capture_default_str();
+  app.add_flag("--patch", patch,
+               "Write the world with a fixed set of edits (recoloured, re-encoded, removed and broken surfaces, a "
+               "building replaced, a landblock moved) to compare it with: see docs/COMMANDS.md");
   app.set_version_flag("--version", fmt::format("quillfen-sample-world {}", quillfen::version()));
   try {
     app.parse(argc, argv);
@@ -85,13 +89,15 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   options.scale = *scale;
+  options.patch = patch;
 
   const auto summary = quillfen::sample::generate_world(options);
   if (!summary) {
     fmt::print(stderr, "Error: {}\n", summary.error());
     return kExitError;
   }
-  fmt::print("{}\n{}\nLandblocks: {} around the town at 0x{:04X} (seed {}, scale {})\n", describe(summary->portal),
-             describe(summary->cell), summary->landblocks, quillfen::sample::ids::kTown, options.seed, scale_text);
+  fmt::print("{}\n{}\nLandblocks: {} around the town at 0x{:04X} (seed {}, scale {}{})\n", describe(summary->portal),
+             describe(summary->cell), summary->landblocks, quillfen::sample::ids::kTown, options.seed, scale_text,
+             patch ? ", patched" : "");
   return 0;
 }

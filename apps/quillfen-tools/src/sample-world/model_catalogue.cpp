@@ -33,6 +33,15 @@ const dat::file_type::GfxObj* ModelCatalogue::find_gfx(std::uint32_t id) const {
   return nullptr;
 }
 
+bool ModelCatalogue::set_gfx_surfaces(std::uint32_t id, std::vector<std::uint32_t> surfaces) {
+  for (auto& entry : gfx_) {
+    if (entry.record.id != id) continue;
+    entry.record.surfaces = std::move(surfaces);
+    return true;
+  }
+  return false;
+}
+
 const dat::file_type::SetupModel* ModelCatalogue::find_setup(std::uint32_t id) const {
   for (const auto& entry : setups_) {
     if (entry.record.id == id) return &entry.record;

@@ -32,6 +32,8 @@ class ModelCatalogue {
   std::uint32_t add_setup(const SetupDesign& design, bool compress = false);
 
   const dat::file_type::GfxObj* find_gfx(std::uint32_t id) const;
+  // Paints GfxObj `id` with other surfaces; false when the catalogue has no such GfxObj.
+  bool set_gfx_surfaces(std::uint32_t id, std::vector<std::uint32_t> surfaces);
   const dat::file_type::SetupModel* find_setup(std::uint32_t id) const;
   std::size_t size() const { return gfx_.size() + setups_.size(); }
 

@@ -207,7 +207,8 @@ std::vector<std::uint8_t> to_r5g6b5(const RgbaImage& image) {
   return out;
 }
 
-Status write_texture(const SurfaceDesign& design, std::uint32_t slot, std::uint64_t seed, DatSink& portal) {
+Status write_texture(const SurfaceDesign& design, std::uint32_t slot, std::uint64_t seed, DatSink& portal,
+                     TextureEdit edit) {
   const std::uint32_t size = chain_size(design, slot);
   const bool last = slot + 1 == design.chain;
   // The smaller images before the last are DXT1, like a mip chain stored apart.
@@ -227,14 +228,22 @@ Status write_texture(const SurfaceDesign& design, std::uint32_t slot, std::uint6
     return portal.add_record(texture_id, texture);
   }
 
-  QF_TRY_ASSIGN(const EncodedTexture encoded, encode(design, size, format, seed));
+  QF_TRY_ASSIGN(EncodedTexture encoded, encode(design, size, format, seed));
+  if (!last) edit = TextureEdit::None;
+  if (edit == TextureEdit::Recolour || edit == TextureEdit::Reencode) {
+    auto image = make_material(design.material, size, seed);
+    if (!image) return std::unexpected(fmt::format("surface {}: {}", design.name, image.error()));
+    auto edited = edit_texture(encoded, *image, edit);
+    if (!edited) return std::unexpected(fmt::format("surface {}: {}", design.name, edited.error()));
+    encoded = std::move(*edited);
+  }
   dat::file_type::Texture texture = texture_record(encoded, texture_id, palette_id);
   if (last && design.kind == SurfaceKind::MissingPalette) {
     texture.default_palette_id = ids::kMissingPalette;
   } else if (encoded.palette.size() > 0) {
     QF_TRY_VOID(portal.add_record(palette_id, palette_record(encoded, palette_id)));
   }
-  if (last && design.kind == SurfaceKind::TruncatedTexture) {
+  if ((last && design.kind == SurfaceKind::TruncatedTexture) || edit == TextureEdit::Truncate) {
     // The record claims all its pixels but the file ends halfway through them.
     auto packed = dat::pack_record(texture);
     if (!packed) return std::unexpected(fmt::format("texture 0x{:08X}: {}", texture_id, packed.error().message));
@@ -243,7 +252,7 @@ Status write_texture(const SurfaceDesign& design, std::uint32_t slot, std::uint6
     bytes.resize(kFixedFields + texture.source_data.size() / 2);
     return portal.add(texture_id, bytes);
   }
-  return portal.add_record(texture_id, texture, design.compress);
+  return portal.add_record(texture_id, texture, design.compress || edit == TextureEdit::StoreCompressed);
 }
 
 }  // namespace
@@ -283,7 +292,7 @@ std::uint32_t chain_size(const SurfaceDesign& design, std::uint32_t slot) {
   return std::max(design.size >> steps, kMinMaterialSize);
 }
 
-Status write_surface(const SurfaceDesign& design, std::uint64_t seed, DatSink& portal) {
+Status write_surface(const SurfaceDesign& design, std::uint64_t seed, DatSink& portal, TextureEdit edit) {
   dat::file_type::Surface surface;
   surface.surface_type = surface_type(design);
   surface.diffuse = 1.0f;
@@ -301,7 +310,7 @@ Status write_surface(const SurfaceDesign& design, std::uint64_t seed, DatSink& p
   if (design.kind != SurfaceKind::EmptyTextureList) {
     for (std::uint32_t slot = 0; slot < design.chain; ++slot) {
       const std::uint64_t texture_seed = derive_seed(seed, kTextureStream | (std::uint64_t{design.number} << 8) | slot);
-      QF_TRY_VOID(write_texture(design, slot, texture_seed, portal));
+      QF_TRY_VOID(write_texture(design, slot, texture_seed, portal, edit));
       surface_texture.textures.push_back(ids::texture(design.number, slot));
     }
   }

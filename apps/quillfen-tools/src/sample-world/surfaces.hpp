@@ -12,6 +12,7 @@
 #include "quillfen/dat/surface_classify.hpp"
 #include "sample-world/dat_sink.hpp"
 #include "sample-world/materials.hpp"
+#include "sample-world/patch.hpp"
 
 namespace quillfen::sample {
 
@@ -61,6 +62,8 @@ std::uint32_t chain_size(const SurfaceDesign& design, std::uint32_t slot);
 
 // Writes the Surface and everything it refers to (SurfaceTexture, Textures, Palettes).
 // Textures are drawn from `seed`, so a new seed gives new images of the same materials.
-Status write_surface(const SurfaceDesign& design, std::uint64_t seed, DatSink& portal);
+// `edit` is what the patch does to the texture the audit decodes (the last one listed).
+Status write_surface(const SurfaceDesign& design, std::uint64_t seed, DatSink& portal,
+                     TextureEdit edit = TextureEdit::None);
 
 }  // namespace quillfen::sample

@@ -10,6 +10,7 @@
 #include "sample-world/dat_sink.hpp"
 #include "sample-world/ids.hpp"
 #include "sample-world/neighbours.hpp"
+#include "sample-world/patch.hpp"
 #include "sample-world/surfaces.hpp"
 #include "sample-world/terrain.hpp"
 #include "sample-world/town.hpp"
@@ -20,11 +21,15 @@ namespace {
 Status write_portal(const WorldOptions& options, const ScaleDesign& design, const Town& town,
                     const Neighbours& neighbours, DatSink& portal) {
   for (const auto list : {town_surfaces(), neighbour_surfaces()}) {
-    for (const SurfaceDesign& surface : list) QF_TRY_VOID(write_surface(surface, options.seed, portal));
+    for (const SurfaceDesign& surface : list) {
+      if (options.patch && surface.number == removed_surface()) continue;
+      const TextureEdit edit = options.patch ? town_texture_edit(surface.number) : TextureEdit::None;
+      QF_TRY_VOID(write_surface(surface, options.seed, portal, edit));
+    }
   }
   QF_TRY_VOID(town.models.write(portal));
   QF_TRY_VOID(neighbours.models.write(portal));
-  QF_TRY_VOID(write_filler_portal(design.filler, options.seed, portal));
+  QF_TRY_VOID(write_filler_portal(design.filler, options.seed, portal, options.patch));
   return portal.finish();
 }
 
@@ -44,12 +49,17 @@ std::expected<std::uint64_t, std::string> write_cells(const WorldOptions& option
   std::uint64_t landblocks = 0;
   const std::int32_t cx = ids::kTown >> 8;
   const std::int32_t cy = ids::kTown & 0xFF;
+  // Plain values: GCC 12 takes the optional's member for uninitialised in the loop.
+  const std::optional<LandblockMove> planned = options.patch ? moved_landblock(design) : std::nullopt;
+  const bool moving = planned.has_value();
+  const LandblockMove move = planned.value_or(LandblockMove{});
   for (std::int32_t dx = first; dx < first + static_cast<std::int32_t>(design.grid); ++dx) {
     for (std::int32_t dy = first; dy < first + static_cast<std::int32_t>(design.grid); ++dy) {
       const std::int32_t x = cx + dx;
       const std::int32_t y = cy + dy;
       if (x < 0 || x > 0xFF || y < 0 || y > 0xFF) continue;
       const std::uint16_t key = ids::landblock_key(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (moving && key == move.from) continue;
       if (const LandblockPlan* plan = special_plan(key, town, neighbours)) {
         // The hand-built landblocks' records are the largest; they are stored compressed.
         QF_TRY_VOID(write_landblock(*plan, cell, true));
@@ -59,6 +69,11 @@ std::expected<std::uint64_t, std::string> write_cells(const WorldOptions& option
       QF_TRY_VOID(cell.add(ids::terrain(key), terrain_record(key, options.seed, true)));
       ++landblocks;
     }
+  }
+  if (moving) {
+    QF_TRY_VOID(write_filler_landblock(move.to, design.filler, options.seed, cell, move.from));
+    QF_TRY_VOID(cell.add(ids::terrain(move.to), terrain_record(move.to, options.seed, true)));
+    ++landblocks;
   }
   QF_TRY_VOID(cell.finish());
   return landblocks;
@@ -94,8 +109,12 @@ std::expected<WorldSummary, std::string> generate_world(const WorldOptions& opti
   if (ec) return std::unexpected(fmt::format("create directory {}: {}", options.out_dir.string(), ec.message()));
 
   const ScaleDesign design = options.design.value_or(scale_design(options.scale));
-  const Town town = build_town(options.seed);
+  if (options.patch && !moved_landblock(design)) {
+    return std::unexpected(fmt::format("a grid of {} landblocks leaves no room for the patch's moved landblock", design.grid));
+  }
+  Town town = build_town(options.seed);
   const Neighbours neighbours = build_neighbours(town, options.seed);
+  if (options.patch) patch_town(town);
 
   QF_TRY_ASSIGN(DatSink portal, DatSink::create(options.out_dir / "client_portal.dat", kPortalBlockSize));
   QF_TRY_VOID(write_portal(options, design, town, neighbours, portal));

@@ -33,6 +33,8 @@ struct WorldOptions {
   WorldScale scale = WorldScale::Small;
   // Replaces the scale's design: benchmarks grow the grid and the filler apart.
   std::optional<ScaleDesign> design{};
+  // Writes the world with the patch's edits (patch.hpp).
+  bool patch = false;
 };
 
 struct DatSummary {

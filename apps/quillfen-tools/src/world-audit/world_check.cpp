@@ -32,7 +32,7 @@ void decode_unreached_surfaces(WorldCheck& check, dat::DatDatabase& portal, dat:
     portal.restart_work_budget();
     cell.restart_work_budget();
     const std::size_t count = check.unreached.surfaces.size();
-    check.thumbnails = std::make_unique<ThumbnailStore>(count);
+    check.thumbnails = std::make_unique<tool::ThumbnailStore>(count);
     if (cli.images) {
       check.images = std::make_unique<SurfaceImageWriter>(cli.out_dir / kReportDir,
                                                           tool::DatPaths{cli.portal_dat, cli.cell_dat}, count);
@@ -72,7 +72,7 @@ std::expected<WorldCheck, RunError> check_beside_audit(dat::DatDatabase& portal,
     return std::unexpected(
         RunError{fmt::format("{}; check fewer landblocks at a time with --landblocks", report.error().message), {}});
   }
-  WorldCheck check{std::move(*report), {}, std::make_unique<ThumbnailStore>(0), nullptr};
+  WorldCheck check{std::move(*report), {}, std::make_unique<tool::ThumbnailStore>(0), nullptr};
   console.line("  {} findings: {} errors, {} warnings, {} info (in check.json)", check.report.findings.size(),
                check.report.count(audit::Severity::Error), check.report.count(audit::Severity::Warning),
                check.report.count(audit::Severity::Info));

@@ -14,7 +14,7 @@
 #include "tool-support/console_lines.hpp"
 #include "world-audit/audit_names.hpp"
 #include "world-audit/report/surface_images.hpp"
-#include "world-audit/report/thumbnail_store.hpp"
+#include "tool-support/thumbnail_store.hpp"
 #include "world-audit/world_cli.hpp"
 
 namespace quillfen::world {
@@ -24,7 +24,7 @@ struct WorldCheck {
   // The Surfaces the check found unreached, each decoded or with its failure; empty
   // unless they were asked for.
   WorldAudit unreached;
-  std::unique_ptr<ThumbnailStore> thumbnails = std::make_unique<ThumbnailStore>(0);
+  std::unique_ptr<tool::ThumbnailStore> thumbnails = std::make_unique<tool::ThumbnailStore>(0);
   // Their PNGs in the report's images/ folder, with --images.
   std::unique_ptr<SurfaceImageWriter> images;
 

@@ -20,16 +20,7 @@ MapImage draw(const WorldSummary& summary, std::uint32_t scale,
   for (const LandblockSummary& landblock : summary.landblocks) {
     if (landblock.found == 0) continue;
     const Rgb colour = colour_of(landblock).value_or(kMapNothingDecoded);
-    const std::uint32_t x0 = map_x(landblock.key) * scale;
-    const std::uint32_t y0 = map_y(landblock.key) * scale;
-    for (std::uint32_t y = y0; y < y0 + scale; ++y) {
-      for (std::uint32_t x = x0; x < x0 + scale; ++x) {
-        const std::size_t at = (std::size_t{y} * map.width + x) * 3;
-        map.rgb[at] = colour.r;
-        map.rgb[at + 1] = colour.g;
-        map.rgb[at + 2] = colour.b;
-      }
-    }
+    map.fill_square(map_x(landblock.key) * scale, map_y(landblock.key) * scale, scale, colour);
   }
   return map;
 }
@@ -53,19 +44,6 @@ Rgb category_colour(SurfaceCategory category) {
     case SurfaceCategory::Generic: return {224, 120, 168};
   }
   return {224, 120, 168};
-}
-
-MapImage MapImage::filled(std::uint32_t width, std::uint32_t height, Rgb colour) {
-  MapImage image;
-  image.width = width;
-  image.height = height;
-  image.rgb.resize(std::size_t{width} * height * 3);
-  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
-    image.rgb[i] = colour.r;
-    image.rgb[i + 1] = colour.g;
-    image.rgb[i + 2] = colour.b;
-  }
-  return image;
 }
 
 MapImage material_map(const WorldSummary& summary, std::uint32_t scale) {

@@ -25,13 +25,13 @@
 #include "tool-support/output_guard.hpp"
 #include "tool-support/progress_line.hpp"
 #include "tool-support/tbb_executor.hpp"
+#include "tool-support/thumbnail_store.hpp"
 #include "tool-support/version.hpp"
 #include "tool-support/write_output.hpp"
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
-#include "world-audit/report/surface_images.hpp"
 #include "world-audit/report/report_world.hpp"
-#include "world-audit/report/thumbnail_store.hpp"
+#include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_check.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
@@ -101,7 +101,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   void discovery_finished(std::size_t surfaces) override {
     progress_.reset();
     console_.line("  found {} unique surface DIDs", surfaces);
-    thumbnails_ = std::make_unique<ThumbnailStore>(cli_.html ? surfaces : 0);
+    thumbnails_ = std::make_unique<tool::ThumbnailStore>(cli_.html ? surfaces : 0);
     if (cli_.images) images_ = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
@@ -123,7 +123,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
       if (images_) images_->write(surface_index, record, surface);
     };
   }
-  ThumbnailStore& thumbnails() { return *thumbnails_; }
+  tool::ThumbnailStore& thumbnails() { return *thumbnails_; }
   std::expected<void, RunError> images_written(const WorldAudit& world) const {
     return images_ ? images_->result(world) : std::expected<void, RunError>{};
   }
@@ -134,7 +134,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   bool draw_progress_;
   std::chrono::steady_clock::time_point started_;
   std::optional<ProgressLine> progress_;
-  std::unique_ptr<ThumbnailStore> thumbnails_ = std::make_unique<ThumbnailStore>(0);
+  std::unique_ptr<tool::ThumbnailStore> thumbnails_ = std::make_unique<tool::ThumbnailStore>(0);
   std::unique_ptr<SurfaceImageWriter> images_;
 };
 

@@ -3,17 +3,13 @@
 // needs no files beside it.
 #pragma once
 
-#include <cstdint>
 #include <span>
-#include <string_view>
-#include "world-audit/audit_names.hpp"
+
+#include "tool-support/embedded_file.hpp"
 
 namespace quillfen::world {
 
-struct EmbeddedFile {
-  std::string_view path;  // relative to the report's folder, '/' separated
-  std::span<const std::uint8_t> bytes;
-};
+using tool::EmbeddedFile;
 
 // Every file of the report's source folder, in the order CMake lists them.
 std::span<const EmbeddedFile> report_assets();

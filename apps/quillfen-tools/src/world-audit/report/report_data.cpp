@@ -10,9 +10,10 @@
 
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/audit/json_writer.hpp"
+#include "tool-support/compact_numbers.hpp"
+#include "tool-support/thumbnail.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 #include "world-audit/report/surface_images.hpp"
-#include "world-audit/report/thumbnail.hpp"
-#include "world-audit/report/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -142,20 +143,20 @@ void write_layout(JsonWriter& json, const WorldAudit& world) {
   json.key("thumbnails");
   json.begin_object();
   json.key("edge");
-  json.uint_value(kThumbnailEdge);
+  json.uint_value(tool::kThumbnailEdge);
   json.key("cell");
-  json.uint_value(kAtlasCell);
+  json.uint_value(tool::kAtlasCell);
   json.key("gutter");
-  json.uint_value(kAtlasGutter);
+  json.uint_value(tool::kAtlasGutter);
   json.key("columns");
-  json.uint_value(kAtlasColumns);
+  json.uint_value(tool::kAtlasColumns);
   json.key("per_atlas");
-  json.uint_value(kThumbnailsPerAtlas);
+  json.uint_value(tool::kThumbnailsPerAtlas);
   json.key("margin");
-  json.string_value(css_colour(kThumbnailMargin));
+  json.string_value(css_colour(tool::kThumbnailMargin));
   json.key("atlases");
   json.begin_inline_array();
-  for (std::size_t atlas = 0; atlas < atlas_count(decoded); ++atlas) json.string_value(atlas_path(atlas));
+  for (std::size_t atlas = 0; atlas < tool::atlas_count(decoded); ++atlas) json.string_value(tool::atlas_path(atlas));
   json.end_array();
   json.end_object();
 }
@@ -174,16 +175,6 @@ void visit_use_numbers(const WorldAudit& world, Visit visit) {
   }
 }
 
-// The characters append_uses_number writes for `value`.
-std::size_t uses_number_length(std::uint32_t value) {
-  std::size_t length = 1;
-  while (value >= 32) {
-    value >>= 5;
-    ++length;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::vector<SurfaceCategory> report_categories() {
@@ -200,16 +191,8 @@ std::vector<std::int64_t> thumbnail_numbers(const WorldAudit& world) {
   return numbers;
 }
 
-void append_uses_number(std::string& out, std::uint32_t value) {
-  do {
-    const std::uint32_t group = value & 31u;
-    value >>= 5;
-    out += kUsesAlphabet[group + (value != 0 ? 32u : 0u)];
-  } while (value != 0);
-}
-
 void append_uses(std::string& out, const WorldAudit& world) {
-  visit_use_numbers(world, [&out](std::uint32_t number) { append_uses_number(out, number); });
+  visit_use_numbers(world, [&out](std::uint32_t number) { tool::append_compact_number(out, number); });
 }
 
 std::string report_data_script(const WorldAudit& world, const WorldSummary& summary, const AuditedPaths& paths,
@@ -277,7 +260,7 @@ std::string report_data_script(const WorldAudit& world, const WorldSummary& summ
 std::string report_uses_script(const WorldAudit& world) {
   // Measured first, so that the text of millions of uses is allocated once, exactly.
   std::size_t size = kUsesPrefix.size() + 3;
-  visit_use_numbers(world, [&size](std::uint32_t number) { size += uses_number_length(number); });
+  visit_use_numbers(world, [&size](std::uint32_t number) { size += tool::compact_number_length(number); });
   std::string text;
   text.reserve(size);
   text += kUsesPrefix;

@@ -31,14 +31,10 @@ std::vector<SurfaceCategory> report_categories();
 std::vector<std::int64_t> thumbnail_numbers(const WorldAudit& world);
 
 // The uses of every landblock in one string, so that 8.6 million of them cost about a
-// byte and a half each instead of a JSON number each. Landblock by landblock in the order
-// of the data's landblock list, each of its surface indices (ascending) as a number: the
-// first as it is, each further one as its distance from the one before, less one. Each
-// number is written in groups of 5 bits, lowest first, one character per group from
-// kUsesAlphabet: the character's position is the group, plus 32 when more groups follow.
-// A landblock's count of numbers is its "surfaces" in the data.
-inline constexpr std::string_view kUsesAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-void append_uses_number(std::string& out, std::uint32_t value);
+// byte and a half each instead of a JSON number each (tool-support/compact_numbers.hpp).
+// Landblock by landblock in the order of the data's landblock list, each of its surface
+// indices (ascending) as an ascending list. A landblock's count of numbers is its
+// "surfaces" in the data.
 void append_uses(std::string& out, const WorldAudit& world);
 
 // The text of report-data.js: "window.quillfenReport = " followed by a JSON object and

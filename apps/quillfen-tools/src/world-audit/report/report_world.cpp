@@ -4,11 +4,11 @@
 
 namespace quillfen::world {
 
-ReportWorld::ReportWorld(const WorldAudit& world, ThumbnailStore& thumbnails)
+ReportWorld::ReportWorld(const WorldAudit& world, tool::ThumbnailStore& thumbnails)
     : world_(&world), thumbnails_(&thumbnails) {}
 
-ReportWorld::ReportWorld(const WorldAudit& world, ThumbnailStore& thumbnails, const WorldAudit& unreached,
-                         ThumbnailStore& unreached_thumbnails)
+ReportWorld::ReportWorld(const WorldAudit& world, tool::ThumbnailStore& thumbnails, const WorldAudit& unreached,
+                         tool::ThumbnailStore& unreached_thumbnails)
     : world_(&world), thumbnails_(&thumbnails) {
   std::vector<std::size_t> extra;  // the decoded surfaces of `unreached`
   for (std::size_t i = 0; i < unreached.surfaces.size(); ++i) {

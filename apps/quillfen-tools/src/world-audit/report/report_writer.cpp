@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,13 +14,12 @@
 #include "tool-support/output_guard.hpp"
 #include "tool-support/parallel_jobs.hpp"
 #include "tool-support/png_writer.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 #include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_check_data.hpp"
 #include "world-audit/report/report_data.hpp"
-#include "world-audit/report/stale_files.hpp"
 #include "world-audit/report/surface_images.hpp"
-#include "world-audit/report/thumbnail_atlas.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -40,21 +38,6 @@ Result write_png(const std::filesystem::path& path, const MapImage& image,
   return tool::write_png(path, image.width, image.height, tool::PngChannels::Rgb, image.rgb, effort);
 }
 
-// The number of an atlas file name ("atlas-012.png" is 12), or none for another name.
-std::optional<std::size_t> atlas_number(const std::string& name) {
-  constexpr std::string_view kPrefix = "atlas-";
-  constexpr std::string_view kSuffix = ".png";
-  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-    return std::nullopt;
-  }
-  const std::string_view digits =
-      std::string_view(name).substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  std::size_t number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return number;
-}
-
 }  // namespace
 
 Result write_report(const std::filesystem::path& out_dir, const ReportInputs& inputs) {
@@ -62,14 +45,14 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   const std::filesystem::path thumbs_dir = dir / "thumbs";
   if (auto created = tool::make_directory(thumbs_dir); !created) return created;
 
-  std::vector<const Thumbnail*> thumbnails;
+  std::vector<const tool::Thumbnail*> thumbnails;
   std::vector<std::size_t> thumbnail_surfaces;
   for (std::size_t i = 0; i < inputs.world.surfaces.size(); ++i) {
     if (!inputs.world.surfaces[i].audit) continue;
     thumbnails.push_back(inputs.thumbnails.find(i));
     thumbnail_surfaces.push_back(i);
   }
-  const std::size_t atlases = atlas_count(thumbnails.size());
+  const std::size_t atlases = tool::atlas_count(thumbnails.size());
 
   // Every file with what writes it; checked against the DATs before anything is written.
   struct Output {
@@ -88,11 +71,11 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   files.push_back({dir / kColourMap,
                    [&](const std::filesystem::path& path) { return write_png(path, colour_map(inputs.summary, 1)); }});
   for (std::size_t atlas = 0; atlas < atlases; ++atlas) {
-    files.push_back({dir / atlas_path(atlas), [&, atlas](const std::filesystem::path& path) {
+    files.push_back({dir / tool::atlas_path(atlas), [&, atlas](const std::filesystem::path& path) {
                        // The atlases are most of the report's bytes and of its writing time.
-                       const MapImage image = draw_atlas(thumbnails, atlas);
-                       const std::size_t end = std::min(thumbnails.size(), (atlas + 1) * kThumbnailsPerAtlas);
-                       for (std::size_t n = atlas * kThumbnailsPerAtlas; n < end; ++n) {
+                       const MapImage image = tool::draw_atlas(thumbnails, atlas);
+                       const std::size_t end = std::min(thumbnails.size(), (atlas + 1) * tool::kThumbnailsPerAtlas);
+                       for (std::size_t n = atlas * tool::kThumbnailsPerAtlas; n < end; ++n) {
                          thumbnails[n] = nullptr;
                          inputs.thumbnails.release(thumbnail_surfaces[n]);
                        }
@@ -115,13 +98,7 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   }
   // Atlases beyond this run's count, from an earlier run of a larger world.
   const tool::DatPaths dats{inputs.paths.portal_dat, inputs.paths.cell_dat};
-  remove_stale_files(
-      thumbs_dir,
-      [atlases](const std::string& name) {
-        const auto number = atlas_number(name);
-        return number && *number >= atlases;
-      },
-      dats);
+  tool::remove_stale_atlases(thumbs_dir, atlases, std::span(&dats, 1));
   remove_stale_images(dir, inputs.world, inputs.images, dats);
 
   const std::array<tool::Job, 3> data_jobs{

@@ -9,7 +9,7 @@
 
 #include "quillfen/audit/check.hpp"
 #include "tool-support/run_error.hpp"
-#include "world-audit/report/thumbnail_store.hpp"
+#include "tool-support/thumbnail_store.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_documents.hpp"
 #include "quillfen/audit/world_summary.hpp"
@@ -24,7 +24,7 @@ struct ReportInputs {
   const WorldAudit& world;
   const WorldSummary& summary;
   const AuditedPaths& paths;  // also the DATs, which no report file may land on
-  ThumbnailStore& thumbnails;  // each released once its atlas is written
+  tool::ThumbnailStore& thumbnails;  // each released once its atlas is written
   std::string_view version;
   bool images = false;  // the surfaces' PNGs are in images/ (--images): the page shows them
   const audit::CheckReport* check = nullptr;  // after --check

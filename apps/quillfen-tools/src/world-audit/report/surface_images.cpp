@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "tool-support/surface_png.hpp"
-#include "world-audit/report/stale_files.hpp"
+#include "tool-support/stale_files.hpp"
 
 namespace quillfen::world {
 namespace {
@@ -76,13 +76,13 @@ void remove_stale_images(const std::filesystem::path& report_dir, const WorldAud
     return at != world.surfaces.end() && at->id == id && at->audit.has_value();
   };
   const std::filesystem::path dir = report_dir / kImagesDir;
-  remove_stale_files(
+  tool::remove_stale_files(
       dir,
       [&](const std::string& name) {
         const auto id = surface_image_id(name);
         return id && !(keep_decoded && decoded(*id));
       },
-      dats);
+      std::span(&dats, 1));
   // A folder that only held images of an earlier run goes with them; remove() leaves a
   // folder that still holds anything.
   std::error_code ignored;

@@ -17,6 +17,10 @@ namespace quillfen::audit {
 // subsequence (paths can hold any bytes) becomes U+FFFD so the document stays valid.
 void append_json_string(std::string& out, std::string_view text);
 
+// Appends `text` with the same repair of invalid UTF-8 and nothing escaped: for text of
+// the documents that are not JSON (the patch notes), where paths may hold any bytes too.
+void append_valid_utf8(std::string& out, std::string_view text);
+
 // Streams one document into a string. Inside an object call key() before each value;
 // inside an array write the values directly. Calls out of that order are the caller's bug.
 class JsonWriter {
@@ -35,6 +39,9 @@ class JsonWriter {
   // An array whose elements stay on its key's line, separated by ", ": for long lists of
   // short values. Only plain values go inside.
   void begin_inline_array();
+  // The same for an object: `{"id": "0x06000100", "size": 4120}` on one line, for long
+  // lists of small records. Only plain values and inline arrays go inside.
+  void begin_inline_object();
 
   void key(std::string_view name);
   void string_value(std::string_view text);

@@ -69,13 +69,19 @@ struct SurfaceError {
   // decoded surfaces in parallel to replay the budget in id order.
   std::uint64_t texture_pixels = 0;
   bool over_budget = false;
+  // The decode chain as far as the decode followed it (as surface_chain gives it): the
+  // SurfaceTexture once the Surface named it, the Texture once that listed it, and the
+  // Texture's default palette once it was read (the paletted formats have one).
+  std::optional<std::uint32_t> surface_texture_id;
+  std::optional<std::uint32_t> texture_id;
+  std::optional<std::uint32_t> palette_id;
 
   bool operator==(const SurfaceError&) const = default;
 };
 
 // A palette lookup for to_rgba8 that reads and decodes the palette from `portal`, with
-// the failure texts a surface's reason quotes. `looked_up`
-// receives the id it was asked for and must outlive the lookup.
+// the failure texts a surface's reason quotes. `looked_up` receives the id it was asked
+// for and must outlive the lookup.
 dat::file_type::PaletteLookup portal_palette_lookup(const DatDatabase& portal,
                                                     std::optional<std::uint32_t>& looked_up);
 

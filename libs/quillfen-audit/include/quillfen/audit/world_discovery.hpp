@@ -1,8 +1,10 @@
 // The discovery half of a world audit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,18 @@ struct DiscoveredWorld {
   std::vector<std::vector<std::uint32_t>> landblock_surfaces;
   // The records discovery could not read, ascending by id, then DAT and how each was read.
   std::vector<SkippedRecord> skipped;
+  // Per landblock, whether it reaches a model the watch names (see ModelWatch); empty
+  // without a watch.
+  std::vector<std::uint8_t> reaches_watched;
+};
+
+// Models to look out for on the way: a landblock reaches one when it places it or a
+// SetupModel it places lists it as a part. A diff watches the models whose records
+// differ between two worlds, to know which landblocks it must discover again.
+struct ModelWatch {
+  std::span<const std::uint32_t> model_ids;  // ascending
+  // Which landblocks (by index into the keys) to look at; absent: all of them.
+  std::function<bool(std::size_t landblock)> applies;
 };
 
 // Discovers the surfaces of every landblock of `keys` (ascending, distinct), each model
@@ -29,7 +43,8 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
                                                                const dat::DatDatabase& portal,
                                                                const dat::DatDatabase& cell, Executor& executor,
                                                                AuditCounters& counters,
-                                                               const DiscoveryLimits& limits = {});
+                                                               const DiscoveryLimits& limits = {},
+                                                               const ModelWatch* watch = nullptr);
 
 // The audit's skeleton: each surface with its users, each landblock with its surfaces;
 // nothing decoded yet.

@@ -115,8 +115,18 @@ class DatDatabase {
   // landblock's cells, are read with one system call between them; the results, errors
   // and budget taken are get_file's, file by file.
   using FileResult = std::expected<std::vector<std::uint8_t>, DatError>;
+  // What get_files hands over: each file's contents, or the bytes it is stored as
+  // (compressed ones as their LRS stream, without expanding it: only the read is taken
+  // from the work budget). Two files stored as the same bytes with the same flags have the
+  // same contents, which a comparison can know without expanding either.
+  enum class FileForm : std::uint8_t { Contents, Stored };
   void get_files(std::span<const DatFileEntry> entries,
-                 const std::function<void(const DatFileEntry&, FileResult&&)>& each) const;
+                 const std::function<void(const DatFileEntry&, FileResult&&)>& each,
+                 FileForm form = FileForm::Contents) const;
+  // The contents of a file from the bytes it is stored as (as get_files gives them in
+  // FileForm::Stored): expanded when its entry says it is compressed, the expansion taken
+  // from the work budget as get_file takes it.
+  FileResult contents_of(const DatFileEntry& entry, std::vector<std::uint8_t> stored) const;
   // Exactly `size` bytes of the block chain starting at `offset` (outside the budget).
   std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
                                                                     std::uint32_t size) const;

@@ -1,11 +1,18 @@
-#include "world-audit/report/thumbnail_atlas.hpp"
+// Packing thumbnails into atlases, each in a cell with a gutter of repeated edge pixels.
+#include "tool-support/thumbnail_atlas.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
-namespace quillfen::world {
+#include "tool-support/stale_files.hpp"
+
+namespace quillfen::tool {
 
 AtlasPlace atlas_place(std::size_t n) {
   const std::size_t within = n % kThumbnailsPerAtlas;
@@ -22,7 +29,7 @@ std::string atlas_path(std::size_t atlas) { return fmt::format("thumbs/atlas-{:0
 namespace {
 
 // Copies the thumbnail into its cell at (x0, y0) with each edge pixel repeated once outward.
-void place(MapImage& image, const Thumbnail& thumbnail, std::size_t x0, std::size_t y0) {
+void place(RgbImage& image, const Thumbnail& thumbnail, std::size_t x0, std::size_t y0) {
   constexpr std::size_t kEdge = kThumbnailEdge;
   for (std::size_t y = 0; y < kAtlasCell; ++y) {
     const std::size_t from_y = std::min(kEdge - 1, y == 0 ? 0 : y - kAtlasGutter);
@@ -34,14 +41,29 @@ void place(MapImage& image, const Thumbnail& thumbnail, std::size_t x0, std::siz
   }
 }
 
+// The number of an atlas file name ("atlas-012.png" is 12), or none for another name.
+std::optional<std::size_t> atlas_number(const std::string& name) {
+  constexpr std::string_view kPrefix = "atlas-";
+  constexpr std::string_view kSuffix = ".png";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits =
+      std::string_view(name).substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
-MapImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t atlas) {
+RgbImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t atlas) {
   const std::size_t first = atlas * kThumbnailsPerAtlas;
   const std::size_t count = first < thumbnails.size() ? std::min(kThumbnailsPerAtlas, thumbnails.size() - first) : 0;
   const auto rows = static_cast<std::uint32_t>(std::max<std::size_t>(1, (count + kAtlasColumns - 1) / kAtlasColumns));
 
-  MapImage image = MapImage::filled(kAtlasColumns * kAtlasCell, rows * kAtlasCell, kThumbnailMargin);
+  RgbImage image = RgbImage::filled(kAtlasColumns * kAtlasCell, rows * kAtlasCell, kThumbnailMargin);
   for (std::size_t i = 0; i < count; ++i) {
     const Thumbnail* thumbnail = thumbnails[first + i];
     if (thumbnail == nullptr) continue;
@@ -51,4 +73,14 @@ MapImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t at
   return image;
 }
 
-}  // namespace quillfen::world
+void remove_stale_atlases(const std::filesystem::path& thumbs_dir, std::size_t count, std::span<const DatPaths> worlds) {
+  remove_stale_files(
+      thumbs_dir,
+      [count](const std::string& name) {
+        const auto number = atlas_number(name);
+        return number && *number >= count;
+      },
+      worlds);
+}
+
+}  // namespace quillfen::tool

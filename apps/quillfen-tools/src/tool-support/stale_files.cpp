@@ -1,12 +1,13 @@
-#include "world-audit/report/stale_files.hpp"
+#include "tool-support/stale_files.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 
 void remove_stale_files(const std::filesystem::path& dir, const std::function<bool(const std::string&)>& stale,
-                        const tool::DatPaths& dats) {
+                        std::span<const DatPaths> worlds) {
   std::error_code error;
   std::vector<std::filesystem::path> found;
   for (auto it = std::filesystem::directory_iterator(dir, error);
@@ -16,9 +17,11 @@ void remove_stale_files(const std::filesystem::path& dir, const std::function<bo
   }
   for (const auto& path : found) {
     // A DAT given by a path inside the report (or linked into it) is read, never removed.
-    if (!tool::refuse_dat_as_output(dats, path)) continue;
-    std::filesystem::remove(path, error);
+    const bool is_a_dat = std::ranges::any_of(worlds, [&path](const DatPaths& dats) {
+      return !refuse_dat_as_output(dats, path);
+    });
+    if (!is_a_dat) std::filesystem::remove(path, error);
   }
 }
 
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

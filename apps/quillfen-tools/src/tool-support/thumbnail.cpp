@@ -2,12 +2,12 @@
 // and target pixel o covers [o*n, (o+1)*n) in units of 1/(n*m) of the whole axis, where n
 // and m are the source and target sizes; a weight is the length of their overlap, and the
 // weights of one target pixel always add up to n.
-#include "world-audit/report/thumbnail.hpp"
+#include "tool-support/thumbnail.hpp"
 
 #include <algorithm>
 #include <vector>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 namespace {
 
 // One source pixel's share of a target pixel.
@@ -110,4 +110,4 @@ Thumbnail sample_thumbnail(const dat::RgbaImage& image) {
   return thumbnail;
 }
 
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

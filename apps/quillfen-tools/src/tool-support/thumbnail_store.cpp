@@ -1,15 +1,16 @@
-#include "world-audit/report/thumbnail_store.hpp"
+// One slot a surface, each thumbnail allocated as it arrives.
+#include "tool-support/thumbnail_store.hpp"
 
 #include <algorithm>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 
 void ThumbnailStore::sample(std::size_t surface_index, const audit::SurfaceImage& surface) {
   if (surface_index >= slots_.size()) return;
   slots_[surface_index] = std::make_unique<Thumbnail>(sample_thumbnail(surface.image));
 }
 
-OnImage ThumbnailStore::sampler() {
+audit::OnImage ThumbnailStore::sampler() {
   return [this](std::size_t surface_index, const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     sample(surface_index, surface);
   };
@@ -33,4 +34,4 @@ std::size_t ThumbnailStore::size() const {
       std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return slot != nullptr; }));
 }
 
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

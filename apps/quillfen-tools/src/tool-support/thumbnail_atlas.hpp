@@ -1,17 +1,18 @@
-// The report's thumbnails packed into atlas images: the browser loads a dozen PNG files
+// A page's thumbnails packed into atlas images: the browser loads a dozen PNG files
 // instead of twelve thousand, and only those that the shown thumbnails fall in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
-#include "world-audit/report/thumbnail.hpp"
-#include "world-audit/world_maps.hpp"
-#include "world-audit/audit_names.hpp"
+#include "tool-support/output_guard.hpp"
+#include "tool-support/rgb_image.hpp"
+#include "tool-support/thumbnail.hpp"
 
-namespace quillfen::world {
+namespace quillfen::tool {
 
 // 32 x 32 thumbnails an atlas: 1600 x 1600 pixels, a few megabytes to decode, so a view
 // that shows a few surfaces does not pay for the whole world's.
@@ -25,7 +26,7 @@ inline constexpr std::size_t kThumbnailsPerAtlas = std::size_t{kAtlasColumns} * 
 inline constexpr std::uint32_t kAtlasGutter = 1;
 inline constexpr std::uint32_t kAtlasCell = kThumbnailEdge + 2 * kAtlasGutter;
 
-// Where thumbnail number `n` (counting the decoded surfaces in id order) lies.
+// Where thumbnail number `n` lies (the world report counts the decoded surfaces in id order).
 struct AtlasPlace {
   std::size_t atlas = 0;
   std::uint32_t column = 0;
@@ -37,12 +38,17 @@ AtlasPlace atlas_place(std::size_t n);
 
 std::size_t atlas_count(std::size_t thumbnails);
 
-// "thumbs/atlas-000.png", relative to the report's folder.
+// "thumbs/atlas-000.png", relative to the page's folder.
 std::string atlas_path(std::size_t atlas);
 
 // The pixels of atlas `atlas` holding `thumbnails` (all of them, in order; null for one
 // that is missing, drawn in the margin colour). The last atlas has only the rows it
 // needs; its unused cells are in the margin colour too.
-MapImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t atlas);
+RgbImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t atlas);
 
-}  // namespace quillfen::world
+// Removes the atlases numbered `count` and beyond from `thumbs_dir`, which an earlier run
+// with more thumbnails left behind. Anything else in the folder is left alone, and so is
+// one of the DATs of `worlds`, whatever its name; a failure to remove one only leaves an unused file.
+void remove_stale_atlases(const std::filesystem::path& thumbs_dir, std::size_t count, std::span<const DatPaths> worlds);
+
+}  // namespace quillfen::tool

@@ -1,11 +1,11 @@
 // The thumbnail store as the decode workers use it: many threads at once, a surface
 // decoded again replacing its thumbnail, and thumbnails released once written.
-#include "world-audit/report/thumbnail_store.hpp"
+#include "tool-support/thumbnail_store.hpp"
 
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 namespace {
 
 audit::SurfaceImage uniform(std::uint8_t value) {
@@ -17,7 +17,7 @@ audit::SurfaceImage uniform(std::uint8_t value) {
 TEST(ThumbnailStore, KeepsEachSurfacesThumbnailWhenSampledFromManyThreads) {
   constexpr std::size_t kSurfaces = 2000;
   ThumbnailStore store(kSurfaces);
-  const OnImage on_image = store.sampler();
+  const audit::OnImage on_image = store.sampler();
   tbb::parallel_for(std::size_t{0}, kSurfaces, [&](std::size_t i) {
     if (i % 7 != 3) on_image(i, audit::SurfaceAudit{}, uniform(static_cast<std::uint8_t>(i)));  // every seventh fails
   });
@@ -60,4 +60,4 @@ TEST(ThumbnailStore, ReleasedThumbnailsAreGoneAndIndicesBeyondTheSlotsAreIgnored
 }
 
 }  // namespace
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

@@ -1,6 +1,6 @@
 // The report's thumbnails: the fit inside the square, and area-weighted sampling checked
 // against sums worked out by hand.
-#include "world-audit/report/thumbnail.hpp"
+#include "tool-support/thumbnail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 namespace {
 
 using Colour = std::array<std::uint8_t, 3>;
@@ -131,4 +131,4 @@ TEST(SampleThumbnail, AnImageWithoutItsPixelsGivesTheMarginAndReadsNothing) {
 }
 
 }  // namespace
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

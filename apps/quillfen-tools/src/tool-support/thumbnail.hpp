@@ -1,5 +1,6 @@
-// A surface's thumbnail for the HTML report: its image scaled to fit a small square,
-// sampled once while the decoded image is alive so that no image has to be kept.
+// A surface's thumbnail for the HTML pages (the world report, the diff's page): its image
+// scaled to fit a small square, sampled once while the decoded image is alive so that no
+// image has to be kept.
 #pragma once
 
 #include <array>
@@ -7,10 +8,9 @@
 #include <cstdint>
 
 #include "quillfen/dat/image.hpp"
-#include "world-audit/world_maps.hpp"
-#include "world-audit/audit_names.hpp"
+#include "tool-support/rgb_image.hpp"
 
-namespace quillfen::world {
+namespace quillfen::tool {
 
 // 48 x 48 RGB is 6.75 KiB a surface: about 80 MiB for the twelve thousand surfaces of a
 // full-scale world, which keeps a run with the report within its memory bound, and large
@@ -42,4 +42,4 @@ struct ThumbnailFit {
 };
 ThumbnailFit thumbnail_fit(std::uint32_t width, std::uint32_t height);
 
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

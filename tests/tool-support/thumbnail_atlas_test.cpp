@@ -1,6 +1,6 @@
 // Packing thumbnails into atlases: where each lands, the border that repeats its edge,
 // and the size of a partly filled atlas.
-#include "world-audit/report/thumbnail_atlas.hpp"
+#include "tool-support/thumbnail_atlas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillfen::world {
+namespace quillfen::tool {
 namespace {
 
 using Colour = std::array<std::uint8_t, 3>;
@@ -50,7 +50,7 @@ std::unique_ptr<Thumbnail> marked(std::uint8_t tag) {
   return thumbnail;
 }
 
-Colour pixel(const MapImage& image, std::size_t x, std::size_t y) {
+Colour pixel(const RgbImage& image, std::size_t x, std::size_t y) {
   const std::size_t i = (y * image.width + x) * 3;
   return {image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
 }
@@ -66,7 +66,7 @@ TEST(Atlas, PlacesEachThumbnailInsideItsCellWithItsEdgesRepeated) {
   }
   thumbnails[1] = nullptr;  // a surface without a thumbnail
 
-  const MapImage atlas = draw_atlas(thumbnails, 0);
+  const RgbImage atlas = draw_atlas(thumbnails, 0);
   ASSERT_EQ(atlas.width, kAtlasColumns * kAtlasCell);
   ASSERT_EQ(atlas.height, 2 * kAtlasCell);  // 34 thumbnails need two rows
   ASSERT_EQ(atlas.rgb.size(), std::size_t{atlas.width} * atlas.height * 3);
@@ -95,11 +95,11 @@ TEST(Atlas, TheLastAtlasHasOnlyTheRowsItNeeds) {
   const auto one = marked(7);
   std::vector<const Thumbnail*> thumbnails(kThumbnailsPerAtlas + 1, one.get());
   EXPECT_EQ(draw_atlas(thumbnails, 0).height, kAtlasRows * kAtlasCell);
-  const MapImage second = draw_atlas(thumbnails, 1);
+  const RgbImage second = draw_atlas(thumbnails, 1);
   EXPECT_EQ(second.height, kAtlasCell);
   EXPECT_EQ(pixel(second, 1, 1), (Colour{0, 0, 7}));
   EXPECT_EQ(pixel(second, kAtlasCell + 1, 1), kMargin);
 }
 
 }  // namespace
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

@@ -1,4 +1,4 @@
-// The thumbnails of a world run, sampled on the workers that decode the surfaces.
+// The thumbnails of a run, sampled on the workers that decode the surfaces.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "quillfen/audit/surface_decode.hpp"
-#include "world-audit/report/thumbnail.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "world-audit/audit_names.hpp"
+#include "tool-support/thumbnail.hpp"
 
-namespace quillfen::world {
+namespace quillfen::tool {
 
 // One slot per surface index, made before the decode pass. A worker writes only the slot
 // of the surface it decoded, and the decode pass never decodes one surface on two threads
@@ -26,8 +25,8 @@ class ThumbnailStore {
   // slots is ignored.
   void sample(std::size_t surface_index, const audit::SurfaceImage& surface);
 
-  // The hook for WorldAuditSettings::on_image; the store must outlive the decode pass.
-  OnImage sampler();
+  // The hook for WorldAuditOptions::on_image; the store must outlive the decode pass.
+  audit::OnImage sampler();
 
   // The thumbnail of `surface_index`, or null.
   const Thumbnail* find(std::size_t surface_index) const;
@@ -47,4 +46,4 @@ class ThumbnailStore {
   std::vector<std::unique_ptr<Thumbnail>> slots_;
 };
 
-}  // namespace quillfen::world
+}  // namespace quillfen::tool

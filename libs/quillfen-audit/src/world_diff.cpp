@@ -1,0 +1,132 @@
+// A diff's phases, one after the other: the files of both DATs, shared discovery, the
+// paired decode, the landblocks; and the policy that makes a diff whose work budget ran
+// out independent of timing: it is run again on one thread, as the world audit is.
+#include "quillfen/audit/world_diff.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "diff_decode.hpp"
+#include "diff_discovery.hpp"
+#include "quillfen/audit/landblock_presence.hpp"
+#include "quillfen/dat/work_budget.hpp"
+
+namespace quillfen::audit {
+namespace {
+
+std::expected<WorldDiff, WorldAuditError> diff_once(const DiffWorld& old_world, const DiffWorld& new_world,
+                                                    const WorldDiffOptions& options, Executor& executor,
+                                                    WorldDiffObserver& observer) {
+  WorldDiff diff;
+  observer.files_started(dat::DatKind::Portal);
+  diff.portal_files = diff_files(old_world.portal, new_world.portal, dat::DatKind::Portal, executor);
+  observer.files_finished(diff.portal_files);
+  observer.files_started(dat::DatKind::Cell);
+  diff.cell_files = diff_files(old_world.cell, new_world.cell, dat::DatKind::Cell, executor);
+  observer.files_finished(diff.cell_files);
+
+  const std::vector<std::uint16_t> old_keys = diff_keys(old_world.cell, options.landblocks);
+  const std::vector<std::uint16_t> new_keys = diff_keys(new_world.cell, options.landblocks);
+  AuditCounters counters;
+  observer.discovery_started(old_keys.size(), new_keys.size(), counters);
+  auto reach = discover_both(old_world, new_world, old_keys, new_keys, diff.portal_files, diff.cell_files, executor,
+                             counters, options.limits);
+  if (!reach) return std::unexpected(std::move(reach).error());
+  observer.discovery_finished(reach->surface_ids.size(), reach->rediscovered);
+
+  diff.surfaces.resize(reach->surface_ids.size());
+  for (std::size_t i = 0; i < diff.surfaces.size(); ++i) {
+    SurfaceDiff& surface = diff.surfaces[i];
+    surface.id = reach->surface_ids[i];
+    if ((reach->reached[i] & kReachedOld) != 0) surface.old_side.emplace();
+    if ((reach->reached[i] & kReachedNew) != 0) surface.new_side.emplace();
+  }
+  reach->surface_ids = {};
+  reach->reached = {};
+  observer.decoding_started(diff.surfaces.size(), counters);
+  const DiffBudgets budgets{options.pixel_budget.value_or(world_pixel_budget(old_world.portal.file_length())),
+                            options.pixel_budget.value_or(world_pixel_budget(new_world.portal.file_length()))};
+  const std::size_t decoded_twice = decode_diff(diff.surfaces, old_world, new_world, diff.portal_files, budgets,
+                                                options.on_image, executor, counters);
+  observer.decoding_finished(decoded_twice);
+
+  diff.landblocks.resize(reach->landblocks.size());
+  const std::vector<SurfaceBrief> briefs = brief_surfaces(diff.surfaces);
+  executor.for_each(reach->landblocks.size(), [&](std::size_t b) {
+    LandblockReach& landblock = reach->landblocks[b];
+    using Set = std::optional<std::span<const std::uint32_t>>;
+    const Set old_set = landblock.in_old ? Set(landblock.old_surfaces) : std::nullopt;
+    const Set new_set = landblock.in_new ? Set(landblock.new_set()) : std::nullopt;
+    diff.landblocks[b] = diff_landblock(landblock.key, old_set, new_set, briefs);
+    landblock = {};
+  });
+  return diff;
+}
+
+// check_work_budgets for both worlds, saying which.
+std::expected<void, std::string> check_both_budgets(const DiffWorld& old_world, const DiffWorld& new_world) {
+  for (const auto& [name, world] : {std::pair{"old", &old_world}, std::pair{"new", &new_world}}) {
+    if (auto checked = check_work_budgets(world->portal, world->cell); !checked) {
+      return std::unexpected(fmt::format("{} world: {}", name, checked.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SurfaceCounts WorldDiff::surface_counts() const {
+  SurfaceCounts counts;
+  for (const SurfaceDiff& surface : surfaces) counts.add(surface.change);
+  return counts;
+}
+
+ChangeCounts WorldDiff::landblock_counts() const {
+  ChangeCounts counts;
+  for (const LandblockDiff& landblock : landblocks) counts.add(landblock.change);
+  return counts;
+}
+
+bool WorldDiff::any_listed() const {
+  return portal_files.counts.listed() > 0 || cell_files.counts.listed() > 0 || surface_counts().listed() > 0 ||
+         landblock_counts().listed() > 0;
+}
+
+std::uint64_t diff_work_budget(std::uint64_t file_length) {
+  const std::uint64_t audit = dat::default_work_budget(file_length);
+  return audit > UINT64_MAX - file_length ? UINT64_MAX : audit + file_length;
+}
+
+std::vector<std::uint16_t> diff_keys(const dat::DatDatabase& cell, const std::optional<std::vector<std::uint16_t>>& only) {
+  std::vector<std::uint16_t> keys;
+  for (const LandblockPresence& landblock : present_landblocks(cell.files())) {
+    if (!only || std::binary_search(only->begin(), only->end(), landblock.key)) keys.push_back(landblock.key);
+  }
+  return keys;
+}
+
+std::expected<WorldDiff, WorldAuditError> diff_worlds(DiffWorld old_world, DiffWorld new_world,
+                                                      const WorldDiffOptions& options, Executor& executor,
+                                                      WorldDiffObserver* observer) {
+  WorldDiffObserver silent;
+  WorldDiffObserver& watch = observer != nullptr ? *observer : silent;
+  auto diff = diff_once(old_world, new_world, options, executor, watch);
+  if (!diff) return diff;
+  auto checked = check_both_budgets(old_world, new_world);
+  if (!checked && executor.concurrency() > 1) {
+    watch.rerun_on_one_thread(checked.error());
+    for (dat::DatDatabase* dat : {&old_world.portal, &old_world.cell, &new_world.portal, &new_world.cell}) {
+      dat->restart_work_budget();
+    }
+    SerialExecutor one_thread;
+    diff = diff_once(old_world, new_world, options, one_thread, watch);
+    if (!diff) return diff;
+    checked = check_both_budgets(old_world, new_world);
+  }
+  if (!checked) diff->budget_refusal = std::move(checked).error();
+  return diff;
+}
+
+}  // namespace quillfen::audit
