@@ -13,7 +13,7 @@
 #include "quillfen/audit/patch_notes.hpp"
 #include "quillfen/audit/world_diff.hpp"
 #include "quillfen/dat/database.hpp"
-#include "quillfen/diff_page.hpp"
+#include "quillfen-command/diff_page.hpp"
 #include "support/memory_file.hpp"
 #include "tool-support/tbb_executor.hpp"
 

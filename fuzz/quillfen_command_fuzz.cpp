@@ -14,9 +14,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "quillfen/export_command.hpp"
-#include "quillfen/ls_command.hpp"
-#include "quillfen/show_command.hpp"
+#include "quillfen-command/export_command.hpp"
+#include "quillfen-command/ls_command.hpp"
+#include "quillfen-command/show_command.hpp"
 #include "support/memory_file.hpp"
 #include "tool-support/console_lines.hpp"
 

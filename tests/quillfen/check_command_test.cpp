@@ -1,7 +1,7 @@
 // `quillfen check`: its command line, its exit status as a gate (0, 1 at or above
 // --fail-on, 2 for trouble), its console lines with and without --quiet, and its
 // document.
-#include "quillfen/check_command.hpp"
+#include "quillfen-command/check_command.hpp"
 
 #include <gtest/gtest.h>
 

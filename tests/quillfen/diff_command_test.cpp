@@ -1,6 +1,6 @@
 // quillfen diff's own pieces: its command line, the change map and the numbering of the
 // page's thumbnails.
-#include "quillfen/diff_command.hpp"
+#include "quillfen-command/diff_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "quillfen/diff_page.hpp"
-#include "quillfen/diff_page_assets.hpp"
+#include "quillfen-command/diff_page.hpp"
+#include "quillfen-command/diff_page_assets.hpp"
 #include "support/temp_dir.hpp"
 #include "tool-support/map_grid.hpp"
 

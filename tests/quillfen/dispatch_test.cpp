@@ -1,13 +1,13 @@
 // The command line of `quillfen`: subcommands, help in its three forms, the version, and
 // the usage errors.
-#include "quillfen/dispatch.hpp"
+#include "quillfen-command/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "quillfen/subcommand_cli.hpp"
+#include "quillfen-command/subcommand_cli.hpp"
 
 namespace quillfen::cmd {
 namespace {

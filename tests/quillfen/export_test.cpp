@@ -2,7 +2,7 @@
 // with libspng is the RGBA image the audit measures, with its provenance in text chunks;
 // the index has an entry for every item, failures with the audit's reasons; the bytes do
 // not depend on --jobs; files the run does not write are left alone.
-#include "quillfen/export_command.hpp"
+#include "quillfen-command/export_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

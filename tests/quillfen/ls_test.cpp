@@ -1,6 +1,6 @@
 // `quillfen ls`: every file of the chosen DATs, portal first, ascending; its three line
 // forms; selections by id, range and type; the summary; and its usage errors.
-#include "quillfen/ls_command.hpp"
+#include "quillfen-command/ls_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // `quillfen show`: every record type found by its id and printed as the library's record
 // document, --as and --dat, --full, --resolve for a Surface that decodes and for one that
 // fails, and the run errors of a file that is missing, of no known type or undecodable.
-#include "quillfen/show_command.hpp"
+#include "quillfen-command/show_command.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,0 +1,38 @@
+// `quillfen ls --summary`: the files and their stored bytes per DAT and type.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "quillfen/dat/record_kind.hpp"
+#include "quillfen-command/file_types.hpp"
+
+namespace quillfen::cmd {
+
+struct FileTotals {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+
+  void add(std::uint64_t size) {
+    ++files;
+    bytes += size;
+  }
+};
+
+struct DatTotals {
+  dat::DatKind dat = dat::DatKind::Portal;
+  std::array<FileTotals, kTypeSlots> types{};
+  FileTotals all;
+};
+
+// One line per DAT and type with files, in slot order, then the DAT's "total" line: as
+// tab-separated fields, or aligned under a header line.
+std::string summary_text(std::span<const DatTotals> dats, bool columns);
+
+// {"portal": {"files", "bytes", "types": {"GfxObj": {"files", "bytes"}, ...}}, "cell": ...}
+// with a final newline; a DAT not listed is not a member.
+std::string summary_json(std::span<const DatTotals> dats);
+
+}  // namespace quillfen::cmd
