@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <vector>
 
 #include "quillfen/audit/check.hpp"
 #include "quillfen/audit/check_document.hpp"
-#include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/dat/database.hpp"
-#include "support/memory_file.hpp"
+#include "support/keyed_world.hpp"
 #include "tool-support/tbb_executor.hpp"
 
 namespace {
@@ -42,21 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemoryFile cell_file;
   static tbb::task_arena arena(2);
 
-  // Bytes 0-1: one more landblock key where reach starts; then the two DATs.
-  if (size < 2) return 0;
-  const auto extra = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const auto [portal_bytes, cell_bytes] = fuzz::split_input(std::span(data + 2, size - 2));
-  portal_file.assign(portal_bytes);
-  cell_file.assign(cell_bytes);
-  auto portal = dat::DatDatabase::open(portal_file.path());
-  if (!portal) return 0;
-  auto cell = dat::DatDatabase::open(cell_file.path());
-  if (!cell) return 0;
-
-  std::vector<std::uint16_t> keys{extra};
-  for (const auto& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // One more landblock key, then the two DATs.
+  auto input = fuzz::open_keyed_world(std::span(data, size), portal_file, cell_file);
+  if (!input) return 0;
+  dat::DatDatabase* portal = &input->portal;
+  dat::DatDatabase* cell = &input->cell;
+  const std::vector<std::uint16_t>& keys = input->keys;
 
   const auto run = [&](std::size_t threads) {
     portal->restart_work_budget();

@@ -28,16 +28,6 @@ constexpr std::string_view kDataPrefix = "window.quillfenDiff = ";
 // Raised whenever the data's members change in a way the page's script would notice.
 constexpr std::uint64_t kDiffPageFormatVersion = 1;
 
-std::string css_colour(tool::Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
-
-void signed_value(JsonWriter& json, std::int64_t value) {
-  if (value >= 0) {
-    json.uint_value(static_cast<std::uint64_t>(value));
-  } else {
-    json.raw_value(fmt::format("{}", value));
-  }
-}
-
 void write_paths(JsonWriter& json, std::string_view key, const audit::AuditedPaths& paths) {
   json.key(key);
   json.begin_object();
@@ -157,28 +147,6 @@ void write_landblock(JsonWriter& json, const audit::LandblockDiff& landblock, co
   json.end_object();
 }
 
-void write_thumbnail_layout(JsonWriter& json, std::size_t count) {
-  json.key("thumbnails");
-  json.begin_object();
-  json.key("edge");
-  json.uint_value(tool::kThumbnailEdge);
-  json.key("cell");
-  json.uint_value(tool::kAtlasCell);
-  json.key("gutter");
-  json.uint_value(tool::kAtlasGutter);
-  json.key("columns");
-  json.uint_value(tool::kAtlasColumns);
-  json.key("per_atlas");
-  json.uint_value(tool::kThumbnailsPerAtlas);
-  json.key("margin");
-  json.string_value(css_colour(tool::kThumbnailMargin));
-  json.key("atlases");
-  json.begin_inline_array();
-  for (std::size_t atlas = 0; atlas < tool::atlas_count(count); ++atlas) json.string_value(tool::atlas_path(atlas));
-  json.end_array();
-  json.end_object();
-}
-
 bool flush_if_full(JsonWriter& json, const audit::TextSink& sink) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
   if (json.text().size() < kPieceBytes) return true;
@@ -223,11 +191,11 @@ bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths
   json.begin_object();
   for (const ChangeClass change : audit::kChangeClasses) {
     json.key(audit::change_class_name(change));
-    json.string_value(css_colour(change_colour(change)));
+    json.string_value(tool::css_colour(change_colour(change)));
   }
   json.end_object();
   json.end_object();
-  write_thumbnail_layout(json, plan.thumbnails.size());
+  tool::write_atlas_layout(json, plan.thumbnails.size());
 
   json.key("surfaces");
   json.begin_array();
@@ -249,8 +217,8 @@ bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths
     }
     json.key("thumbs");
     json.begin_inline_array();
-    signed_value(json, plan.numbers[i][0]);
-    signed_value(json, plan.numbers[i][1]);
+    json.int_value(plan.numbers[i][0]);
+    json.int_value(plan.numbers[i][1]);
     json.end_array();
     json.end_object();
     if (!flush_if_full(json, sink)) return false;

@@ -8,11 +8,9 @@
 #include <optional>
 
 namespace quillfen::tool {
-namespace {
-
-std::optional<std::uint32_t> parse_id(std::string_view text) {
+std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t max_digits) {
   if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  if (text.empty() || text.size() > 8) return std::nullopt;
+  if (text.empty() || text.size() > max_digits || max_digits > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : text) {
     std::uint32_t digit = 0;
@@ -30,8 +28,6 @@ std::optional<std::uint32_t> parse_id(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
 std::expected<std::vector<IdRange>, std::string> parse_id_list(std::string_view option, std::string_view text) {
   std::vector<IdRange> items;
   std::size_t start = 0;
@@ -40,8 +36,8 @@ std::expected<std::vector<IdRange>, std::string> parse_id_list(std::string_view 
     const std::string_view item =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     const std::size_t dash = item.find('-');
-    const auto first = parse_id(item.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parse_id(item.substr(dash + 1));
+    const auto first = parse_hex(item.substr(0, dash), 8);
+    const auto last = dash == std::string_view::npos ? first : parse_hex(item.substr(dash + 1), 8);
     if (!first || !last) {
       return std::unexpected(fmt::format(
           "{}: invalid item '{}': expected an id of 1 to 8 hexadecimal digits (0x08000123) or an inclusive range "

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillfen::tool {
+
+// A number of 1 to `max_digits` (at most 8) hexadecimal digits, with or without a
+// "0x"/"0X" prefix, and nothing else.
+std::optional<std::uint32_t> parse_hex(std::string_view text, std::size_t max_digits);
 
 // One item of a list: a single id (first == last) or an inclusive range.
 struct IdRange {

@@ -1,6 +1,10 @@
 #include "tool-support/rgb_image.hpp"
 
+#include <fmt/format.h>
+
 namespace quillfen::tool {
+
+std::string css_colour(Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
 
 RgbImage RgbImage::filled(std::uint32_t width, std::uint32_t height, Rgb colour) {
   RgbImage image;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quillfen::tool {
@@ -14,6 +15,9 @@ struct Rgb {
 
   bool operator==(const Rgb&) const = default;
 };
+
+// The colour as a page's style sheets and scripts write it: "#rrggbb".
+std::string css_colour(Rgb colour);
 
 struct RgbImage {
   std::uint32_t width = 0;

@@ -73,6 +73,28 @@ RgbImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t at
   return image;
 }
 
+void write_atlas_layout(audit::JsonWriter& json, std::size_t count) {
+  json.key("thumbnails");
+  json.begin_object();
+  json.key("edge");
+  json.uint_value(kThumbnailEdge);
+  json.key("cell");
+  json.uint_value(kAtlasCell);
+  json.key("gutter");
+  json.uint_value(kAtlasGutter);
+  json.key("columns");
+  json.uint_value(kAtlasColumns);
+  json.key("per_atlas");
+  json.uint_value(kThumbnailsPerAtlas);
+  json.key("margin");
+  json.string_value(css_colour(kThumbnailMargin));
+  json.key("atlases");
+  json.begin_inline_array();
+  for (std::size_t atlas = 0; atlas < atlas_count(count); ++atlas) json.string_value(atlas_path(atlas));
+  json.end_array();
+  json.end_object();
+}
+
 void remove_stale_atlases(const std::filesystem::path& thumbs_dir, std::size_t count, std::span<const DatPaths> worlds) {
   remove_stale_files(
       thumbs_dir,

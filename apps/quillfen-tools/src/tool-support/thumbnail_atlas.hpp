@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "quillfen/audit/json_writer.hpp"
 #include "tool-support/output_guard.hpp"
 #include "tool-support/rgb_image.hpp"
 #include "tool-support/thumbnail.hpp"
@@ -45,6 +46,10 @@ std::string atlas_path(std::size_t atlas);
 // that is missing, drawn in the margin colour). The last atlas has only the rows it
 // needs; its unused cells are in the margin colour too.
 RgbImage draw_atlas(std::span<const Thumbnail* const> thumbnails, std::size_t atlas);
+
+// The layout a page's script needs to find thumbnail n of `count` in the atlases, as the
+// member "thumbnails": edge, cell, gutter, columns, per_atlas, margin and the atlas paths.
+void write_atlas_layout(audit::JsonWriter& json, std::size_t count);
 
 // Removes the atlases numbered `count` and beyond from `thumbs_dir`, which an earlier run
 // with more thumbnails left behind. Anything else in the folder is left alone, and so is

@@ -23,16 +23,6 @@ namespace {
 constexpr std::string_view kDataPrefix = "window.quillfenReport = ";
 constexpr std::string_view kUsesPrefix = "window.quillfenUses = \"";
 
-std::string css_colour(Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
-
-void signed_value(JsonWriter& json, std::int64_t value) {
-  if (value >= 0) {
-    json.uint_value(static_cast<std::uint64_t>(value));
-  } else {
-    json.raw_value(fmt::format("{}", value));
-  }
-}
-
 // A texture format's name as the library's messages give it.
 std::string format_text(std::uint32_t code) {
   if (const auto format = dat::file_type::texture_format_from_raw(code)) {
@@ -79,7 +69,7 @@ void write_surfaces(JsonWriter& json, const WorldAudit& world, const std::map<Su
   json.begin_inline_array();
   for (const AuditedSurface& surface : world.surfaces) {
     const auto found = surface.audit ? category_index.find(surface.audit->category) : category_index.end();
-    signed_value(json, found == category_index.end() ? -1 : found->second);
+    json.int_value(found == category_index.end() ? -1 : found->second);
   }
   json.end_array();
   surface_column(json, "surface_type", world, [&](const AuditedSurface& s) { json.uint_value(s.audit->surface_type); });
@@ -103,7 +93,7 @@ void write_surfaces(JsonWriter& json, const WorldAudit& world, const std::map<Su
   surface_column(json, "saturation", world, [&](const AuditedSurface& s) { json.float_value(s.audit->saturation); });
   json.key("thumbnail");
   json.begin_inline_array();
-  for (const std::int64_t n : thumbnails) signed_value(json, n);
+  for (const std::int64_t n : thumbnails) json.int_value(n);
   json.end_array();
   json.end_object();
 }
@@ -117,8 +107,8 @@ void write_landblocks(JsonWriter& json, const WorldSummary& summary,
   landblock_column(json, "decoded", summary, [&](const LandblockSummary& l) { json.uint_value(l.decoded); });
   landblock_column(json, "failed", summary, [&](const LandblockSummary& l) { json.uint_value(l.failed); });
   landblock_column(json, "dominant", summary, [&](const LandblockSummary& l) {
-    if (!l.dominant) return signed_value(json, -1);
-    signed_value(json, category_index.at(*l.dominant));
+    if (!l.dominant) return json.int_value(-1);
+    json.int_value(category_index.at(*l.dominant));
   });
   json.end_object();
 }
@@ -133,32 +123,14 @@ void write_layout(JsonWriter& json, const WorldAudit& world) {
   json.key("colour");
   json.string_value(kColourMap);
   json.key("background");
-  json.string_value(css_colour(kMapBackground));
+  json.string_value(tool::css_colour(kMapBackground));
   json.key("nothing_decoded");
-  json.string_value(css_colour(kMapNothingDecoded));
+  json.string_value(tool::css_colour(kMapNothingDecoded));
   json.end_object();
 
   std::size_t decoded = 0;
   for (const AuditedSurface& surface : world.surfaces) decoded += surface.audit ? 1 : 0;
-  json.key("thumbnails");
-  json.begin_object();
-  json.key("edge");
-  json.uint_value(tool::kThumbnailEdge);
-  json.key("cell");
-  json.uint_value(tool::kAtlasCell);
-  json.key("gutter");
-  json.uint_value(tool::kAtlasGutter);
-  json.key("columns");
-  json.uint_value(tool::kAtlasColumns);
-  json.key("per_atlas");
-  json.uint_value(tool::kThumbnailsPerAtlas);
-  json.key("margin");
-  json.string_value(css_colour(tool::kThumbnailMargin));
-  json.key("atlases");
-  json.begin_inline_array();
-  for (std::size_t atlas = 0; atlas < tool::atlas_count(decoded); ++atlas) json.string_value(tool::atlas_path(atlas));
-  json.end_array();
-  json.end_object();
+  tool::write_atlas_layout(json, decoded);
 }
 
 // Calls `visit` with each number of the uses encoding, in order (see report_data.hpp).
@@ -218,7 +190,7 @@ std::string report_data_script(const WorldAudit& world, const WorldSummary& summ
     json.key("name");
     json.string_value(dat::surface_classify::display_name(category));
     json.key("colour");
-    json.string_value(css_colour(category_colour(category)));
+    json.string_value(tool::css_colour(category_colour(category)));
     json.end_object();
   }
   json.end_array();
