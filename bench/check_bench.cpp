@@ -17,42 +17,12 @@
 #include "quillfen/dat/database.hpp"
 #include "sample-world/world.hpp"
 #include "support/bench_dats.hpp"
+#include "support/sample_worlds.hpp"
 #include "support/bench_main.hpp"
 #include "tool-support/tbb_executor.hpp"
 
 namespace quillfen::bench {
 namespace {
-
-struct OpenWorld {
-  dat::DatDatabase portal;
-  dat::DatDatabase cell;
-  std::vector<std::uint16_t> keys;
-};
-
-// The full-scale sample world, generated on first use (as world_audit_bench does) and
-// opened once.
-OpenWorld& full_world() {
-  static std::optional<OpenWorld> world;
-  if (world) return *world;
-  const std::filesystem::path dir = bench_data_dir() / "full-world";
-  if (!std::filesystem::exists(dir / "client_cell_1.dat")) {
-    sample::WorldOptions options{.out_dir = dir, .seed = 1, .scale = sample::WorldScale::Full, .design = std::nullopt};
-    if (const auto generated = sample::generate_world(options); !generated) {
-      std::fprintf(stderr, "cannot generate %s: %s\n", dir.c_str(), generated.error().c_str());
-      std::exit(1);
-    }
-  }
-  auto portal = open_for_repeated_reads(dir / "client_portal.dat");
-  auto cell = open_for_repeated_reads(dir / "client_cell_1.dat");
-  if (!portal || !cell) {
-    std::fprintf(stderr, "cannot open the world in %s\n", dir.c_str());
-    std::exit(1);
-  }
-  std::vector<std::uint16_t> keys;
-  for (const auto& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
-  world.emplace(OpenWorld{std::move(*portal), std::move(*cell), std::move(keys)});
-  return *world;
-}
 
 // The baseline: the world audit of every landblock, as quillfen-world-audit runs it.
 void BM_WorldAudit(benchmark::State& state) {

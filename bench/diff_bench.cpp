@@ -26,6 +26,7 @@
 #include "sample-world/world.hpp"
 #include "support/bench_dats.hpp"
 #include "support/bench_main.hpp"
+#include "support/sample_worlds.hpp"
 #include "tool-support/tbb_executor.hpp"
 
 namespace quillfen::bench {
@@ -43,15 +44,8 @@ struct WorldFiles {
 
 // A full-scale sample world, written on first use.
 WorldFiles sample_world(const std::string& name, std::uint64_t seed, bool patch) {
-  const std::filesystem::path dir = bench_data_dir() / name;
-  if (!std::filesystem::exists(dir / "client_cell_1.dat")) {
-    sample::WorldOptions options{.out_dir = dir, .seed = seed, .scale = sample::WorldScale::Full};
-    options.patch = patch;
-    if (const auto generated = sample::generate_world(options); !generated) {
-      std::fprintf(stderr, "cannot generate %s: %s\n", dir.c_str(), generated.error().c_str());
-      std::exit(1);
-    }
-  }
+  const std::filesystem::path dir =
+      generated_world(name, {.out_dir = {}, .seed = seed, .scale = sample::WorldScale::Full, .design = {}, .patch = patch});
   return {dir / "client_portal.dat", dir / "client_cell_1.dat"};
 }
 

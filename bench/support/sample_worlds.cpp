@@ -11,17 +11,22 @@
 
 namespace quillfen::bench {
 
-OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design) {
-  static std::map<std::string, OpenWorld> worlds;
-  if (const auto found = worlds.find(name); found != worlds.end()) return found->second;
-  const std::filesystem::path dir = bench_data_dir() / name;
-  if (!std::filesystem::exists(dir / "client_cell_1.dat")) {
-    sample::WorldOptions options{.out_dir = dir, .seed = 1, .scale = sample::WorldScale::Full, .design = design};
+std::filesystem::path generated_world(const std::string& name, sample::WorldOptions options) {
+  options.out_dir = bench_data_dir() / name;
+  if (!std::filesystem::exists(options.out_dir / "client_cell_1.dat")) {
     if (const auto generated = sample::generate_world(options); !generated) {
-      std::fprintf(stderr, "cannot generate %s: %s\n", dir.c_str(), generated.error().c_str());
+      std::fprintf(stderr, "cannot generate %s: %s\n", options.out_dir.c_str(), generated.error().c_str());
       std::exit(1);
     }
   }
+  return options.out_dir;
+}
+
+OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design) {
+  static std::map<std::string, OpenWorld> worlds;
+  if (const auto found = worlds.find(name); found != worlds.end()) return found->second;
+  const std::filesystem::path dir =
+      generated_world(name, {.out_dir = {}, .seed = 1, .scale = sample::WorldScale::Full, .design = design});
   auto portal = open_for_repeated_reads(dir / "client_portal.dat");
   auto cell = open_for_repeated_reads(dir / "client_cell_1.dat");
   if (!portal || !cell) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct OpenWorld {
   dat::DatDatabase cell;
   std::vector<std::uint16_t> keys;  // every landblock the cell DAT holds
 };
+
+// The folder of the world `name` in the bench data directory, written with `options`
+// (its out_dir aside) unless it is there already.
+std::filesystem::path generated_world(const std::string& name, sample::WorldOptions options);
 
 // The world `name` of the given design (the full scale when absent), opened.
 OpenWorld& sample_world(const std::string& name, const std::optional<sample::ScaleDesign>& design);

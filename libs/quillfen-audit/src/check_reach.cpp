@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 #include "quillfen/dat/ids.hpp"
+#include "allowance.hpp"
 #include "marked_set.hpp"
 
 namespace quillfen::audit::check_detail {
@@ -23,27 +23,6 @@ using dat::RecordKind;
 namespace ids = dat::ids;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-
-// Takes from a shared allowance; once one take fails, every later take fails too.
-class Allowance {
- public:
-  explicit Allowance(std::uint64_t total) : left_(total) {}
-  bool take(std::uint64_t amount) {
-    std::uint64_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (amount > left) {
-        exhausted_.store(true, std::memory_order_relaxed);
-        return false;
-      }
-    } while (!left_.compare_exchange_weak(left, left - amount, std::memory_order_relaxed));
-    return !exhausted();
-  }
-  bool exhausted() const { return exhausted_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> left_;
-  std::atomic<bool> exhausted_{false};
-};
 
 // The graph's nodes: every portal index entry, then every part read as a GfxObj.
 class Nodes {

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <tuple>
 
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/dat/ids.hpp"
+#include "allowance.hpp"
 #include "id_set.hpp"
 #include "marked_set.hpp"
 
@@ -29,29 +29,6 @@ void sort_unique(std::vector<std::uint32_t>& ids) {
 std::size_t position_of(const std::vector<std::uint32_t>& sorted, std::uint32_t id) {
   return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), id) - sorted.begin());
 }
-
-// Takes from a shared allowance; once one take fails, every later take fails too, so the
-// other workers stop early.
-class Allowance {
- public:
-  explicit Allowance(std::uint64_t total) : left_(total) {}
-  bool take(std::uint64_t amount) {
-    std::uint64_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (amount > left) {
-        left_.store(0, std::memory_order_relaxed);
-        exhausted_.store(true, std::memory_order_relaxed);
-        return false;
-      }
-    } while (!left_.compare_exchange_weak(left, left - amount, std::memory_order_relaxed));
-    return true;
-  }
-  bool exhausted() const { return exhausted_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> left_;
-  std::atomic<bool> exhausted_{false};
-};
 
 // The id 0 names no surface; it maps to an index no list keeps.
 constexpr std::uint32_t kNoIndex = UINT32_MAX;
