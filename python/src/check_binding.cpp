@@ -72,10 +72,10 @@ PyCheckReport check_world(const PyDat& portal, const PyDat& cell, const py::obje
   std::optional<std::vector<std::uint16_t>> keys;
   if (!landblocks.is_none()) keys = landblock_keys(landblocks);
   const std::size_t threads = job_count(jobs);
-  auto checked = run_on(portal, cell, [&](DatHandle& p, DatHandle& c) {
-    return check_on_threads(p, c, keys, threads).transform([&](audit::CheckReport&& report) {
-      return CheckResult{std::move(report), {p.path(), c.path()}};
-    });
+  auto checked = run_on(portal, cell, [&](DatHandle& p, DatHandle& c) -> std::expected<CheckResult, audit::CheckError> {
+    auto report = check_on_threads(p, c, keys, threads);
+    if (!report) return std::unexpected(std::move(report).error());
+    return CheckResult{std::move(*report), {p.path(), c.path()}};
   });
   if (!checked) raise_check_error(checked.error());
   return PyCheckReport{std::make_shared<const CheckResult>(std::move(*checked)), portal.path, cell.path};
