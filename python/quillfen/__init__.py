@@ -1,6 +1,7 @@
 """Quillfen from Python: read the two DAT databases of a landblock-based game world, decode
 their records, turn surfaces into RGBA numpy arrays, and audit landblocks and whole worlds
-with the same results as the programs.
+with the same results as the programs; check a world for broken records and references, and
+compare two versions of one.
 
     import quillfen
     portal = quillfen.open_dat("sample-world/client_portal.dat")
@@ -10,7 +11,7 @@ with the same results as the programs.
 See docs/PYTHON.md for a tour and the whole API.
 """
 
-from ._enums import BspTreeKind, Category, RecordKind, TextureFormat
+from ._enums import BspTreeKind, Category, ChangeClass, CheckRule, RecordKind, Severity, SurfaceClass, TextureFormat
 from ._errors import (
     AuditError,
     BinReadError,
@@ -35,6 +36,7 @@ from ._quillfen import (
     BspPortal,
     BuildInfo,
     CellPortal,
+    CheckReport,
     CVertexArray,
     CylSphere,
     Dat,
@@ -42,10 +44,15 @@ from ._quillfen import (
     DatHeader,
     EnvCell,
     EnvCellStab,
+    FileChange,
+    FileDiff,
+    FileTypeTotals,
+    Finding,
     Frame,
     GfxObj,
     InternalNode,
     LandblockAudit,
+    LandblockChange,
     LandblockInfo,
     LandblockRow,
     LightInfo,
@@ -64,6 +71,7 @@ from ._quillfen import (
     Stats,
     Surface,
     SurfaceAudit,
+    SurfaceChange,
     SurfaceFailure,
     SurfaceTexture,
     SurfaceWarning,
@@ -73,12 +81,15 @@ from ._quillfen import (
     Vec2Duv,
     Vector3,
     WorldAudit,
+    WorldDiff,
     WorldSurface,
     __version__,
     audit_landblock,
     audit_world,
+    check_world,
     classify,
     decode_surface,
+    diff_worlds,
     measure,
     open_dat,
     texture_to_rgba,
@@ -100,8 +111,11 @@ __all__ = [
     # Audits
     "audit_landblock", "LandblockAudit", "SurfaceAudit", "SurfaceFailure",
     "audit_world", "WorldAudit", "LandblockRow", "WorldSurface", "SurfaceWarning", "AuditProgress",
+    # The check and the diff
+    "check_world", "CheckReport", "Finding",
+    "diff_worlds", "WorldDiff", "FileDiff", "FileChange", "FileTypeTotals", "SurfaceChange", "LandblockChange",
     # Enumerations
-    "Category", "TextureFormat", "RecordKind", "BspTreeKind",
+    "Category", "TextureFormat", "RecordKind", "BspTreeKind", "Severity", "CheckRule", "ChangeClass", "SurfaceClass",
     # Errors
     "Error", "DatError", "IoError", "BinReadError", "NotFoundError", "DuplicateIdError", "CorruptionError",
     "DecompressionFailedError", "PathError", "OtherError", "RecordError", "SurfaceError", "TextureError",

@@ -4,7 +4,8 @@ from __future__ import annotations
 
 import enum
 
-__all__ = ["Category", "TextureFormat", "RecordKind", "BspTreeKind"]
+__all__ = ["Category", "TextureFormat", "RecordKind", "BspTreeKind", "Severity", "CheckRule", "ChangeClass",
+           "SurfaceClass"]
 
 
 class Category(enum.Enum):
@@ -68,3 +69,46 @@ class BspTreeKind(enum.IntEnum):
     Drawing = 0
     Physics = 1
     Cell = 2
+
+
+class Severity(enum.Enum):
+    """How much a check's finding matters; each value is the name the check's document and
+    ``--fail-on`` use."""
+
+    Info = "info"
+    Warning = "warning"
+    Error = "error"
+
+
+class CheckRule(enum.Enum):
+    """The rule a check's finding was made by; each value is its name in the check's
+    document. Listed in byte order of the names, as the document orders its findings."""
+
+    EmptyTextureList = "empty-texture-list"
+    MissingReference = "missing-reference"
+    UnconvertibleTexture = "unconvertible-texture"
+    Unreached = "unreached"
+    UnreadableRecord = "unreadable-record"
+    WrongTypeReference = "wrong-type-reference"
+
+
+class ChangeClass(enum.Enum):
+    """What a diff makes of a file or a landblock; each value is its name in diff.json."""
+
+    Added = "added"
+    Removed = "removed"
+    Changed = "changed"
+    Unchanged = "unchanged"
+
+
+class SurfaceClass(enum.Enum):
+    """What a diff makes of a surface; each value is its name in diff.json. ``Repacked``: a
+    file of its decode chain changed, its audit record and image did not."""
+
+    Added = "added"
+    Removed = "removed"
+    Changed = "changed"
+    Repacked = "repacked"
+    NowFailing = "now-failing"
+    Fixed = "fixed"
+    Unchanged = "unchanged"

@@ -132,8 +132,9 @@ class TextureError(Error):
 
 
 class AuditError(Error):
-    """A world audit reaches more than its limits allow; ``kind`` is ``TooManySteps`` or
-    ``TooManyPairs``. Audit fewer landblocks at a time."""
+    """A world audit, check or diff reaches more than its limits allow; ``kind`` is
+    ``TooManySteps``, ``TooManyPairs`` or, for a check, ``TooManyFindings``. Audit, check
+    or compare fewer landblocks at a time."""
 
     def __init__(self, message: str, *, kind: str = "") -> None:
         super().__init__(message)

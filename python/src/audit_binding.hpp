@@ -1,5 +1,5 @@
-// The audits: audit_landblock with LandblockAudit, and audit_world with WorldAudit and its
-// rows, surfaces and warnings.
+// The audits: audit_landblock with LandblockAudit, audit_world with WorldAudit and its
+// rows, surfaces and warnings; check_world with CheckReport; diff_worlds with WorldDiff.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -15,5 +15,7 @@ py::dict category_dict(const audit::CategoryCounts& counts);
 
 void bind_landblock_audit(py::module_& module);
 void bind_world_audit(py::module_& module);
+void bind_check(py::module_& module);
+void bind_diff(py::module_& module);
 
 }  // namespace quillfen::python

@@ -39,7 +39,7 @@ PyDat open_dat(const py::object& given, std::optional<std::uint64_t> work_budget
     return dat::DatDatabase::open(fs, dat::DatOpenOptions{work_budget});
   }();
   if (!opened) raise_dat_error(opened.error());
-  return PyDat{std::make_shared<DatHandle>(std::move(*opened), std::move(fs)), std::move(path)};
+  return PyDat{std::make_shared<DatHandle>(std::move(*opened), std::move(fs), work_budget), std::move(path)};
 }
 
 // The ids of the index entries `entries`, as a list.
@@ -123,7 +123,7 @@ void bind_dat(py::module_& module) {
           "file_length", [](const PyDat& dat) { return dat.opened()->db().file_length(); },
           "The file's length in bytes when it was opened.")
       .def_property_readonly(
-          "work_budget", [](const PyDat& dat) { return dat.opened()->db().work_budget().limit(); },
+          "work_budget", [](const PyDat& dat) { return dat.opened()->budget(); },
           "The bytes one call may read and expand (see docs/LIMITS.md).")
       .def("__len__", [](const PyDat& dat) { return dat.opened()->db().files().size(); })
       .def("__contains__",

@@ -10,10 +10,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "quillfen/dat/database.hpp"
 
@@ -21,7 +25,9 @@ namespace quillfen::python {
 
 class DatHandle {
  public:
-  DatHandle(dat::DatDatabase db, std::filesystem::path path) : db_(std::move(db)), path_(std::move(path)) {}
+  // `given_budget`: the work budget open_dat was given; absent when it took the default.
+  DatHandle(dat::DatDatabase db, std::filesystem::path path, std::optional<std::uint64_t> given_budget)
+      : db_(std::move(db)), path_(std::move(path)), budget_(db_.work_budget().limit()), given_budget_(given_budget) {}
   DatHandle(const DatHandle&) = delete;
   DatHandle& operator=(const DatHandle&) = delete;
 
@@ -30,6 +36,9 @@ class DatHandle {
   const dat::DatDatabase& db() const { return db_; }
   // The path exactly as given to open_dat, which the audit documents name.
   const std::filesystem::path& path() const { return path_; }
+  // The work budget each run starts with: the one the DAT was opened with.
+  std::uint64_t budget() const { return budget_; }
+  bool budget_given() const { return given_budget_.has_value(); }
 
   // Whether the calling thread holds this DAT's run: a callback of one of its own calls
   // (an audit's progress) that used the DAT would wait for itself.
@@ -40,24 +49,31 @@ class DatHandle {
 
   dat::DatDatabase db_;
   std::filesystem::path path_;
+  std::uint64_t budget_;
+  std::optional<std::uint64_t> given_budget_;
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
 };
 
-// One run over one or two DATs (the same one may be passed twice): waits for their locks,
-// then restarts their work budgets. Take it only without the GIL, so that a run that
-// waits never stops the interpreter.
+// What a run may spend of a DAT whose budget was not given to open_dat, from the file's
+// length; absent: the budget it was opened with. A diff needs more than an audit: it reads
+// every file once more.
+using RunBudget = std::uint64_t (*)(std::uint64_t file_length);
+
+// One run over some DATs (the same one may be named more than once): waits for their
+// locks, then restarts their work budgets. Take it only without the GIL, so that a run
+// that waits never stops the interpreter.
 class DatRun {
  public:
-  explicit DatRun(DatHandle& first) : DatRun(first, first) {}
-  DatRun(DatHandle& first, DatHandle& second);
+  explicit DatRun(DatHandle& first) : DatRun({&first}) {}
+  DatRun(DatHandle& first, DatHandle& second) : DatRun({&first, &second}) {}
+  explicit DatRun(std::initializer_list<DatHandle*> dats, RunBudget budget = nullptr);
   DatRun(const DatRun&) = delete;
   DatRun& operator=(const DatRun&) = delete;
   ~DatRun();
 
  private:
-  DatHandle& first_;
-  DatHandle* second_;  // null when both are the same DAT
+  std::vector<DatHandle*> dats_;  // distinct, in the order their locks are taken
 };
 
 }  // namespace quillfen::python

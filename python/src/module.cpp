@@ -26,4 +26,6 @@ PYBIND11_MODULE(_quillfen, module) {
   bind_pixels(module);
   bind_landblock_audit(module);
   bind_world_audit(module);
+  bind_check(module);
+  bind_diff(module);
 }

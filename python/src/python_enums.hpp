@@ -6,6 +6,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "quillfen/audit/check.hpp"
+#include "quillfen/audit/diff_classes.hpp"
 #include "quillfen/dat/record_kind.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 
@@ -27,5 +29,13 @@ dat::RecordKind record_kind_from_object(py::handle object);
 
 // The TextureFormat member of a known code, or the code itself as an int.
 py::object texture_format_object(std::uint32_t format_raw);
+
+// The members of the check's and the diff's values (their values are the library's names).
+py::object severity_object(audit::Severity severity);
+// The severity of a Severity member or of its name; raises ValueError otherwise.
+audit::Severity severity_from_object(py::handle object);
+py::object check_rule_object(audit::CheckRule rule);
+py::object change_class_object(audit::ChangeClass change);
+py::object surface_class_object(audit::SurfaceClass change);
 
 }  // namespace quillfen::python

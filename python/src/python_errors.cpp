@@ -103,6 +103,14 @@ void raise_audit_error(const audit::WorldAuditError& error) {
   raise(classes->audit, classes->audit(error.message, py::arg("kind") = kind));
 }
 
+void raise_check_error(const audit::CheckError& error) {
+  using Kind = audit::CheckError::Kind;
+  const char* kind = error.kind == Kind::TooManyFindings ? "TooManyFindings"
+                     : error.kind == Kind::TooManySteps  ? "TooManySteps"
+                                                         : "TooManyPairs";
+  raise(classes->audit, classes->audit(error.message, py::arg("kind") = kind));
+}
+
 void raise_error(std::string_view message) { raise(classes->error, classes->error(message)); }
 
 }  // namespace quillfen::python

@@ -7,6 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "quillfen/audit/check.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/common/read_error.hpp"
@@ -27,6 +28,8 @@ void load_error_classes();
 [[noreturn]] void raise_surface_error(std::uint32_t surface_id, const audit::SurfaceError& error);
 [[noreturn]] void raise_texture_error(const dat::file_type::TextureError& error);
 [[noreturn]] void raise_audit_error(const audit::WorldAuditError& error);
+// A check past its limits, as an AuditError too.
+[[noreturn]] void raise_check_error(const audit::CheckError& error);
 // quillfen.Error with a message of the module's own.
 [[noreturn]] void raise_error(std::string_view message);
 

@@ -23,8 +23,8 @@
 #include "quillfen/audit/world_summary.hpp"
 #include "quillfen/version.hpp"
 #include "record_values.hpp"
-#include "tool-support/cli_support.hpp"
 #include "tool-support/tbb_executor.hpp"
+#include "world_arguments.hpp"
 #include "world_progress.hpp"
 
 namespace quillfen::python {
@@ -63,27 +63,6 @@ struct SurfaceWarning {
   std::size_t index;  // into audit.surfaces, of a surface that failed
   const audit::AuditedSurface& surface() const { return result->audit.surfaces[index]; }
 };
-
-std::vector<std::uint16_t> landblock_keys(const py::object& landblocks) {
-  std::vector<std::uint16_t> keys;
-  for (const py::handle item : landblocks) {
-    const auto key = item.cast<long long>();
-    if (key < 0 || key > 0xFFFF) throw py::value_error(fmt::format("landblock key {} is not a 16-bit key", key));
-    keys.push_back(static_cast<std::uint16_t>(key));
-  }
-  std::ranges::sort(keys);
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return keys;
-}
-
-std::size_t job_count(const py::object& jobs) {
-  if (jobs.is_none()) return tool::default_jobs();
-  const auto count = jobs.cast<long long>();
-  if (count < 1 || count > tool::kMaxJobs) {
-    throw py::value_error(fmt::format("jobs must be from 1 to {}, not {}", tool::kMaxJobs, count));
-  }
-  return static_cast<std::size_t>(count);
-}
 
 // The audit and its summary on `jobs` threads: the program's own calls.
 std::expected<WorldResult, audit::WorldAuditError> audit_on_threads(DatHandle& portal, DatHandle& cell,
@@ -150,12 +129,6 @@ PyWorldAudit audit_world(const PyDat& portal, const PyDat& cell, const py::objec
 
 py::object optional_category(const std::optional<sc::SurfaceCategory>& category) {
   return category ? category_object(*category) : py::none();
-}
-
-py::list key_list(const std::vector<std::uint16_t>& keys) {
-  py::list list(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) list[i] = py::int_(keys[i]);
-  return list;
 }
 
 std::size_t landblock_index(const WorldResult& result, long long key) {
@@ -237,17 +210,6 @@ py::list view_list(const Shared& result, const std::vector<std::size_t>& indices
   py::list list(indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) list[i] = py::cast(View{result, indices[i]});
   return list;
-}
-
-// A document serialised without the GIL.
-template <class Serialise>
-py::str document(Serialise&& serialise) {
-  std::string text;
-  {
-    const py::gil_scoped_release nogil;
-    text = serialise();
-  }
-  return py::str(text);
 }
 
 void bind_world_surface(py::module_& module) {

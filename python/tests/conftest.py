@@ -1,6 +1,6 @@
 """Fixtures of the Python tests. ctest runs them (Python.pytest) with the paths of the
-sample world, the programs and the C++ digest helper in the environment; see
-python/CMakeLists.txt."""
+sample world and its patched copy, the programs and the C++ digest helper in the
+environment; see python/CMakeLists.txt."""
 
 from __future__ import annotations
 
@@ -42,6 +42,7 @@ class Programs:
     world_audit_tool: pathlib.Path
     surface_digests: pathlib.Path
     source_dir: pathlib.Path
+    command: pathlib.Path  # `quillfen`
 
 
 @pytest.fixture(scope="session")
@@ -52,7 +53,14 @@ def world() -> World:
 @pytest.fixture(scope="session")
 def programs() -> Programs:
     return Programs(_required("QUILLFEN_AUDIT_TOOL"), _required("QUILLFEN_WORLD_AUDIT_TOOL"),
-                    _required("QUILLFEN_SURFACE_DIGESTS"), _required("QUILLFEN_SOURCE_DIR"))
+                    _required("QUILLFEN_SURFACE_DIGESTS"), _required("QUILLFEN_SOURCE_DIR"),
+                    _required("QUILLFEN_COMMAND"))
+
+
+@pytest.fixture(scope="session")
+def patched_world() -> World:
+    """The same world written with `quillfen-sample-world --patch`: a fixed set of edits."""
+    return World(_required("QUILLFEN_PATCHED_WORLD_DIR"))
 
 
 @pytest.fixture(scope="session")

@@ -42,3 +42,17 @@ def test_the_tour(programs: Programs, in_sample_dir: pathlib.Path, capsys: pytes
     assert "1075 4434" in out and "71 67 4" in out and "248 244 4" in out
     assert "unsupported texture format R5G6B5 (code 23)" in out
     assert os.path.getsize(in_sample_dir / "world.json") > 0 and os.path.exists(in_sample_dir / "audit-A9B4.json")
+
+
+def test_the_check_and_diff_example(programs: Programs, patched_world: World,
+                                    in_sample_dir: pathlib.Path, capsys: pytest.CaptureFixture[str]) -> None:
+    (in_sample_dir / "patched-world").symlink_to(patched_world.directory)
+    text = (programs.source_dir / "docs" / "PYTHON.md").read_text(encoding="utf-8")
+    blocks = python_blocks(text[text.index("### The check and the diff"):])
+    assert len(blocks) == 1
+    exec(compile(blocks[0], "docs/PYTHON.md", "exec"), {})
+    out = capsys.readouterr().out
+    assert "missing-reference Texture 0x06000608 default_palette_id names 0x04FFFFFE" in out
+    assert "\nTrue\n" in out and "'now-failing': 1" in out and " changed " in out and " -> " in out
+    notes = (in_sample_dir / "diff.md").read_text(encoding="utf-8")
+    assert notes.startswith("# Patch notes\n") and "Old world: `sample-world/client_portal.dat`" in notes

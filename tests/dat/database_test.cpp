@@ -430,5 +430,21 @@ TEST_F(WorkBudgetLookupTest, DefaultsToAMultipleOfTheFileLength) {
   EXPECT_EQ(db->work_budget().limit(), kMinWorkBudget);
 }
 
+TEST_F(WorkBudgetLookupTest, ARestartWithAnotherLimitStartsAfresh) {
+  auto db = open_with_budget(250);
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(db->get_file(0x20));
+  EXPECT_TRUE(db->get_file(0x21));
+  EXPECT_FALSE(db->get_file(0x20));
+  db->restart_work_budget(100);  // one file's worth, nothing refused
+  EXPECT_EQ(db->work_budget().limit(), 100u);
+  EXPECT_FALSE(db->work_budget().refused());
+  EXPECT_TRUE(db->get_file(0x20));
+  EXPECT_FALSE(db->get_file(0x21));
+  db->restart_work_budget(300);
+  for (const std::uint32_t id : {0x20u, 0x21u, 0x20u}) EXPECT_TRUE(db->get_file(id)) << id;
+  EXPECT_EQ(db->work_budget().left(), 0u);
+}
+
 }  // namespace
 }  // namespace quillfen::dat

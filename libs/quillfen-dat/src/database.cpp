@@ -253,6 +253,8 @@ std::uint64_t DatDatabase::file_length() const { return lookups_->blocks.file_le
 const WorkBudget& DatDatabase::work_budget() const { return lookups_->budget; }
 void DatDatabase::restart_work_budget() { lookups_->budget.restart(); }
 
+void DatDatabase::restart_work_budget(std::uint64_t limit) { lookups_->budget = WorkBudget(limit); }
+
 std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
                                                        const DatOpenOptions& options) {
   auto blocks = BlockReader::open(path);

@@ -134,6 +134,9 @@ class DatDatabase {
   const WorkBudget& work_budget() const;
   // Gives the budget its whole limit again, as a fresh open would; never while lookups run.
   void restart_work_budget();
+  // The same with another limit, for a caller whose run may spend more or less than the
+  // database was opened with (a diff reads every file once more); never while lookups run.
+  void restart_work_budget(std::uint64_t limit);
 
   DatDatabase(DatDatabase&&) noexcept;
   DatDatabase& operator=(DatDatabase&&) noexcept;
