@@ -3,54 +3,23 @@
 #include "tool-support/png_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/png_read.hpp"
 #include "support/temp_dir.hpp"
 #include "tool-support/surface_png.hpp"
 
 namespace quillfen::tool {
 namespace {
 
-struct DecodedPng {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint8_t colour_type = 0;
-  std::vector<std::uint8_t> rgba;
-  std::map<std::string, std::string> text;
-};
-
-DecodedPng decode(const std::vector<std::uint8_t>& png) {
-  DecodedPng out;
-  spng_ctx* context = spng_ctx_new(0);
-  spng_set_png_buffer(context, png.data(), png.size());
-  spng_ihdr header{};
-  EXPECT_EQ(spng_get_ihdr(context, &header), 0);
-  out.width = header.width;
-  out.height = header.height;
-  out.colour_type = header.color_type;
-  std::size_t size = 0;
-  EXPECT_EQ(spng_decoded_image_size(context, SPNG_FMT_RGBA8, &size), 0);
-  out.rgba.resize(size);
-  EXPECT_EQ(spng_decode_image(context, out.rgba.data(), out.rgba.size(), SPNG_FMT_RGBA8, 0), 0);
-  std::uint32_t count = 0;
-  if (spng_get_text(context, nullptr, &count) == 0 && count > 0) {
-    std::vector<spng_text> chunks(count);
-    EXPECT_EQ(spng_get_text(context, chunks.data(), &count), 0);
-    for (const spng_text& chunk : chunks) out.text[chunk.keyword] = std::string(chunk.text, chunk.length);
-  }
-  spng_ctx_free(context);
-  return out;
-}
-
 TEST(PngWriterTest, RgbReadsBackPixelForPixelAndTheSamePixelsGiveTheSameBytes) {
   const std::vector<std::uint8_t> rgb{255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
   const auto png = encode_png(3, 2, PngChannels::Rgb, rgb);
   ASSERT_TRUE(png) << png.error();
-  const DecodedPng decoded = decode(*png);
+  const testing::ReadPng decoded = testing::read_png(*png);
   EXPECT_EQ(decoded.colour_type, SPNG_COLOR_TYPE_TRUECOLOR);
   ASSERT_EQ(decoded.rgba.size(), 3u * 2u * 4u);
   for (std::size_t i = 0; i < 6; ++i) {
@@ -88,7 +57,7 @@ TEST(SurfacePngTest, KeepsAlphaAndNamesWhereTheImageCameFrom) {
   info.surface_texture_id = 0x05000001;
   info.texture_id = 0x06000002;
   ASSERT_TRUE(write_surface_png(dir / "s.png", image, info));
-  const DecodedPng decoded = decode(testing::read_file_bytes(dir / "s.png"));
+  const testing::ReadPng decoded = testing::read_png(testing::read_file_bytes(dir / "s.png"));
   EXPECT_EQ(decoded.colour_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
   EXPECT_EQ(decoded.width, 2u);
   EXPECT_EQ(decoded.rgba, image.pixels);

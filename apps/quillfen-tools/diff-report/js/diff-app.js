@@ -26,19 +26,7 @@
     }
   }
 
-  const form = document.getElementById('goto');
-  const input = document.getElementById('goto-key');
-  const error = document.getElementById('goto-error');
-  form.addEventListener('submit', (event) => {
-    event.preventDefault();
-    const key = Q.parseKey(input.value);
-    if (key === null) {
-      error.textContent = 'Type a landblock key: up to four hex digits, e.g. A9B4.';
-      return;
-    }
-    error.textContent = '';
-    location.hash = Q.landblockHash(key);
-  });
+  Q.setUpKeyBox();
 
   if (!Q.diff) {
     failed('diff-data.js is missing or could not be read: write the page again with quillfen diff --html.');

@@ -72,22 +72,6 @@
     });
   }
 
-  function setUpKeyBox() {
-    const form = document.getElementById('goto');
-    const input = document.getElementById('goto-key');
-    const error = document.getElementById('goto-error');
-    form.addEventListener('submit', (event) => {
-      event.preventDefault();
-      const key = Q.parseKey(input.value);
-      if (key === null) {
-        error.textContent = 'Type a landblock key: up to four hex digits, e.g. A9B4.';
-        return;
-      }
-      error.textContent = '';
-      location.hash = Q.landblockHash(key);
-    });
-  }
-
   if (!Q.report) {
     failed('report-data.js is missing or could not be read: write the report again with quillfen-world-audit --html.');
     markFirstView(main);
@@ -100,7 +84,7 @@
   }
   const count = document.getElementById('warning-count');
   count.textContent = Q.report.failed > 0 ? Q.count(Q.report.failed) : '';
-  setUpKeyBox();
+  Q.setUpKeyBox();
   window.addEventListener('hashchange', route);
   route();
 })(window.Quillfen);

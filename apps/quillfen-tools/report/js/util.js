@@ -72,6 +72,23 @@ window.Quillfen = window.Quillfen || { views: {} };
   Q.landblockHash = (key) => '#landblock=' + Q.hex(key, 4);
   Q.surfaceHash = (id) => '#gallery&surface=' + Q.hex(id, 8);
 
+  // The header's landblock box (#goto): a key typed there opens that landblock.
+  Q.setUpKeyBox = () => {
+    const form = document.getElementById('goto');
+    const input = document.getElementById('goto-key');
+    const error = document.getElementById('goto-error');
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const key = Q.parseKey(input.value);
+      if (key === null) {
+        error.textContent = 'Type a landblock key: up to four hex digits, e.g. A9B4.';
+        return;
+      }
+      error.textContent = '';
+      location.hash = Q.landblockHash(key);
+    });
+  };
+
   // A view marks itself for the tests and for the first-view timing: data-view names it,
   // data-state is "loading" until it is drawn.
   Q.setState = (main, view, state) => {
