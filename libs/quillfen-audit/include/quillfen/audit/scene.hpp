@@ -1,0 +1,149 @@
+// The geometry of the world as a person sees it: the triangles of one GfxObj
+// (`model_mesh`) and every placement of a landblock (`landblock_scene`). Values only:
+// nothing here prints, starts a thread or writes a file; a writer (glTF, the report's
+// scene scripts) turns them into files.
+//
+// Spaces: a mesh is in its GfxObj's model space; placement and part frames carry model
+// space into DAT landblock space. Both are the records' own: right-handed, z up, metres.
+// The conversion to a viewer's space (glTF's y up) is the writer's, done once at its root.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillfen/dat/database.hpp"
+#include "quillfen/dat/surface_classify.hpp"
+
+namespace quillfen::audit {
+
+using dat::DatDatabase;
+
+// Something a mesh or a scene left out or mended, counted once per thing: once per
+// left-out polygon of a GfxObj however often it is placed, once per mended frame, once
+// per placement whose model is missing or of another type, once per LandblockInfo or
+// EnvCell that cannot be read.
+struct SceneWarning {
+  std::uint32_t record_id = 0;  // the GfxObj, SetupModel, LandblockInfo or EnvCell it is about
+  std::string message;          // what was left out or mended, and why
+
+  bool operator==(const SceneWarning&) const = default;
+};
+
+// The triangles of one surface within a mesh: a contiguous run of the mesh's vertices and
+// of its triangles.
+struct MeshPrimitive {
+  std::uint32_t surface_id = 0;  // the Surface file id (0x08......)
+  std::uint32_t first_vertex = 0;
+  std::uint32_t vertex_count = 0;
+  std::uint32_t first_triangle = 0;
+  std::uint32_t triangle_count = 0;
+
+  bool operator==(const MeshPrimitive&) const = default;
+};
+
+// The drawn triangles of one GfxObj in its model space. Vertices and triangles are grouped
+// by primitive; `triangles` index the whole vertex arrays (a primitive's triangles index
+// only its own vertex run). Both sides of a two-sided polygon are real triangles.
+struct ModelMesh {
+  std::uint32_t gfx_obj_id = 0;
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 3>> normals;  // unit length
+  std::vector<std::array<float, 2>> uvs;      // the stored (u, v); (0, 0) without UV indices
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  std::vector<std::uint32_t> triangle_surfaces;  // the surface id of each triangle
+  std::vector<MeshPrimitive> primitives;          // ascending surface id, one per surface
+  std::vector<SceneWarning> warnings;
+
+  bool operator==(const ModelMesh&) const = default;
+};
+
+// Why a model could not be read at all (it is missing, or its record does not decode).
+struct SceneError {
+  std::uint32_t record_id = 0;
+  std::string reason;  // "GfxObj 0x01000123: File ID 01000123 not found in provider"
+
+  bool operator==(const SceneError&) const = default;
+};
+
+// The mesh of GfxObj `gfx_obj_id`: its drawing polygons (flag 0x02) only, each a fan from
+// its first point, the negative side too where `sides_type` asks for it.
+std::expected<ModelMesh, SceneError> model_mesh(const DatDatabase& portal, std::uint32_t gfx_obj_id);
+
+// A frame as a node carries it: normalised rotation (x, y, z, w) and translation. Mended
+// on the way (a zero or non-finite quaternion is the identity, a non-finite origin zero),
+// with a warning in the scene.
+struct NodeFrame {
+  std::array<float, 3> translation{0.0f, 0.0f, 0.0f};
+  std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+
+  bool operator==(const NodeFrame&) const = default;
+};
+
+// One part of a placed SetupModel.
+struct ScenePart {
+  std::uint32_t index = 0;       // N in "part N 0x01000ABC"
+  std::uint32_t gfx_obj_id = 0;  // read as a GfxObj whatever its top byte
+  NodeFrame frame;               // in the placement with key 0, else the lowest key, else identity
+  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set
+  std::optional<std::uint32_t> parent_index;  // recorded in the node's extras, moves nothing
+  bool has_mesh = false;                      // its GfxObj decoded (the mesh is in the scene)
+
+  bool operator==(const ScenePart&) const = default;
+};
+
+enum class PlacementKind : std::uint8_t { Object, Building, CellObject };
+
+// One placed model of a landblock, in landblock coordinates.
+struct ScenePlacement {
+  PlacementKind kind = PlacementKind::Object;
+  std::uint32_t index = 0;    // N within its list (objects, buildings, or the cell's objects)
+  std::uint32_t cell_id = 0;  // the EnvCell's file id, for a CellObject
+  std::uint32_t model_id = 0;
+  NodeFrame frame;
+  // For a GfxObj placement (top byte 0x01): whether its mesh is in the scene.
+  bool has_mesh = false;
+  // For a SetupModel placement (top byte 0x02): its parts in part order.
+  std::vector<ScenePart> parts;
+
+  bool operator==(const ScenePlacement&) const = default;
+};
+
+// Everything one landblock places: LandblockInfo objects, then buildings, then the objects
+// of every EnvCell (cells ascending), each list in file order; and the mesh of every
+// distinct GfxObj they use, once however often it is placed.
+struct LandblockScene {
+  std::uint16_t landblock = 0;
+  std::vector<ScenePlacement> placements;
+  std::map<std::uint32_t, ModelMesh> meshes;  // by GfxObj id
+  std::vector<SceneWarning> warnings;         // the scene's own and every mesh's, each once
+
+  bool operator==(const LandblockScene&) const = default;
+};
+
+// The scene of landblock `landblock`. A landblock the cell DAT does not hold is an empty
+// scene, not an error; records that cannot be read leave nodes without meshes and warn.
+LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cell, std::uint16_t landblock);
+
+// The category of a surface for painting and areas; nothing for a surface that failed to
+// decode.
+using SurfaceCategoryOf = std::function<std::optional<dat::surface_classify::SurfaceCategory>(std::uint32_t)>;
+
+// Square metres of placed triangles per category (both drawn sides counted, scales
+// applied), with the surfaces that fail to decode under "failed". Keys are the categories'
+// display names.
+std::map<std::string, double> area_by_category(const LandblockScene& scene, const SurfaceCategoryOf& category_of);
+
+// The drawn triangle and vertex counts of a scene: a mesh placed twice counts twice.
+struct SceneCounts {
+  std::uint64_t triangles = 0;
+  std::uint64_t vertices = 0;
+};
+SceneCounts drawn_counts(const LandblockScene& scene);
+
+}  // namespace quillfen::audit
