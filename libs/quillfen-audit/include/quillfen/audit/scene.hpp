@@ -13,6 +13,8 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,21 +116,42 @@ struct ScenePlacement {
   bool operator==(const ScenePlacement&) const = default;
 };
 
+// The meshes of one run, each GfxObj read and triangulated once however many scenes place
+// it, so that exporting every landblock costs work in the unique models, not in the
+// placements. Safe to share between threads; it starts none.
+class MeshCache {
+ public:
+  using Entry = std::shared_ptr<const std::expected<ModelMesh, SceneError>>;
+
+  explicit MeshCache(const DatDatabase& portal) : portal_(&portal) {}
+  MeshCache(const MeshCache&) = delete;
+  MeshCache& operator=(const MeshCache&) = delete;
+
+  // The mesh of `gfx_obj_id` (model_mesh's result), built on first use.
+  Entry get(std::uint32_t gfx_obj_id);
+
+ private:
+  const DatDatabase* portal_;
+  std::mutex mutex_;
+  std::map<std::uint32_t, Entry> entries_;
+};
+
 // Everything one landblock places: LandblockInfo objects, then buildings, then the objects
 // of every EnvCell (cells ascending), each list in file order; and the mesh of every
 // distinct GfxObj they use, once however often it is placed.
 struct LandblockScene {
   std::uint16_t landblock = 0;
   std::vector<ScenePlacement> placements;
-  std::map<std::uint32_t, ModelMesh> meshes;  // by GfxObj id
+  std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> meshes;  // by GfxObj id, each decoded once
   std::vector<SceneWarning> warnings;         // the scene's own and every mesh's, each once
-
-  bool operator==(const LandblockScene&) const = default;
 };
 
 // The scene of landblock `landblock`. A landblock the cell DAT does not hold is an empty
 // scene, not an error; records that cannot be read leave nodes without meshes and warn.
 LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cell, std::uint16_t landblock);
+// The same, taking meshes from (and adding them to) a cache shared by the scenes of a run.
+LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cell, std::uint16_t landblock,
+                               MeshCache& meshes);
 
 // The category of a surface for painting and areas; nothing for a surface that failed to
 // decode.
