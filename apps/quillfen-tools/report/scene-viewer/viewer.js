@@ -173,6 +173,23 @@ function create(container, options) {
     const direction = new THREE.Vector3(1, 1.2, 1).normalize();
     controls.target.copy(sphere.center);
     camera.position.copy(sphere.center).addScaledVector(direction, distance);
+    // The sphere is loose around a flat town: come closer until the box's corners fill
+    // the view, a few steps as perspective moves them.
+    const corner = new THREE.Vector3();
+    for (let step = 0; step < 4; ++step) {
+      camera.updateMatrixWorld(true);
+      camera.lookAt(sphere.center);
+      camera.updateMatrixWorld(true);
+      let extent = 0;
+      for (let i = 0; i < 8; ++i) {
+        corner.set(i & 1 ? bounds.max.x : bounds.min.x, i & 2 ? bounds.max.y : bounds.min.y,
+          i & 4 ? bounds.max.z : bounds.min.z).project(camera);
+        extent = Math.max(extent, Math.abs(corner.x), Math.abs(corner.y));
+      }
+      if (!(extent > 0.05 && extent < 1)) break;
+      const next = sphere.center.distanceTo(camera.position) * (0.3 + 0.7 * extent / 0.95);
+      camera.position.copy(sphere.center).addScaledVector(direction, next);
+    }
     controls.update();
     cameraMoved();
   }
@@ -301,8 +318,9 @@ function create(container, options) {
       case 'ArrowRight': if (shifted) controls.pan(step * 10, 0); else controls.rotateLeft(-ORBIT_STEP); break;
       case 'ArrowUp': if (shifted) controls.pan(0, step * 10); else controls.rotateUp(ORBIT_STEP); break;
       case 'ArrowDown': if (shifted) controls.pan(0, -step * 10); else controls.rotateUp(-ORBIT_STEP); break;
-      case '+': case '=': case 'PageUp': controls.dollyIn(ZOOM_STEP); break;
-      case '-': case '_': case 'PageDown': controls.dollyOut(ZOOM_STEP); break;
+      // three.js's dollyOut brings the camera closer.
+      case '+': case '=': case 'PageUp': controls.dollyOut(ZOOM_STEP); break;
+      case '-': case '_': case 'PageDown': controls.dollyIn(ZOOM_STEP); break;
       case 'f': case 'F': case 'Home': frame(); break;
       case 'Enter': {
         const picked = pickAt(canvas.clientWidth / 2, canvas.clientHeight / 2);

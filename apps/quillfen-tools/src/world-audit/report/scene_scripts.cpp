@@ -228,7 +228,7 @@ std::string scene_index_script(const std::vector<SceneIndexEntry>& entries) {
   for (const SceneIndexEntry& entry : entries) {
     std::string areas;
     for (const auto& [name, area] : entry.area_by_category) {
-      areas += fmt::format("{}\"{}\":{}", areas.empty() ? "" : ",", name, std::isfinite(area) ? area : 0.0);
+      areas += fmt::format("{}\"{}\":{:.2f}", areas.empty() ? "" : ",", name, std::isfinite(area) ? area : 0.0);
     }
     out += fmt::format(
         "{}\n\"{}\":{{\"file\":\"{}\",\"triangles\":{},\"vertices\":{},\"placements\":{},\"models\":{},"
