@@ -1,16 +1,16 @@
-# The world report's 3D view: report/scene-viewer/viewer.js and three.js bundled by esbuild
+# The world report's 3D view: scene-viewer/viewer.js and three.js bundled by esbuild
 # into one classic script, js/scene_viewer.js, embedded in the program beside the report's
 # other files (report_viewer_assets()). three.js and esbuild come from npm, pinned by
-# report/scene-viewer/package-lock.json and installed with `npm ci` into the build tree;
+# scene-viewer/package-lock.json and installed with `npm ci` into the build tree;
 # nothing of them is kept in the repository. Without Node or npm (or with
-# QUILLFEN_SCENE_VIEWER=OFF) the stand-in report/scene-viewer/unavailable.js is embedded
+# QUILLFEN_SCENE_VIEWER=OFF) the stand-in scene-viewer/unavailable.js is embedded
 # instead, so every program still builds and the report says the view is not in it.
 #
 #   quillfen_scene_viewer(TARGET_SOURCES_VAR)  sets the variable to the generated source.
 option(QUILLFEN_SCENE_VIEWER "Bundle the world report's 3D view (needs node and npm)" ON)
 
 function(quillfen_scene_viewer out_var)
-  set(source_dir ${CMAKE_CURRENT_SOURCE_DIR}/report/scene-viewer)
+  set(source_dir ${CMAKE_CURRENT_SOURCE_DIR}/scene-viewer)
   set(npm_dir ${CMAKE_CURRENT_BINARY_DIR}/scene-viewer-npm)
   set(bundle_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/viewer)
   set(bundle ${bundle_dir}/js/scene_viewer.js)

@@ -186,8 +186,8 @@ function create(container, options) {
           i & 4 ? bounds.max.z : bounds.min.z).project(camera);
         extent = Math.max(extent, Math.abs(corner.x), Math.abs(corner.y));
       }
-      if (!(extent > 0.05 && extent < 1)) break;
-      const next = sphere.center.distanceTo(camera.position) * (0.3 + 0.7 * extent / 0.95);
+      if (!(extent > 0.05 && extent < 10)) break;
+      const next = sphere.center.distanceTo(camera.position) * Math.max(0.2, extent / 0.95);
       camera.position.copy(sphere.center).addScaledVector(direction, next);
     }
     controls.update();
