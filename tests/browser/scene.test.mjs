@@ -16,6 +16,8 @@ const work = process.env.QUILLFEN_BROWSER_WORK;
 if (!work) throw new Error('QUILLFEN_BROWSER_WORK is not set: run the browser tests through CTest');
 const reportDir = path.join(work, 'scenes', 'report');
 const pageUrl = pathToFileURL(path.join(reportDir, 'index.html')).href;
+const unavailableViewer = path.resolve(path.dirname(new URL(import.meta.url).pathname),
+  '../../apps/quillfen-tools/scene-viewer/unavailable.js');
 const screenshot = process.env.QUILLFEN_SCENE_SCREENSHOT || path.join(work, 'scene-screenshot.png');
 const TOWN = 'A9B4';
 
@@ -163,6 +165,12 @@ test('a click on a building\'s roof selects its surface; category paint shows it
   assert.ok(near(before.centre, colour, 10), `centre ${before.centre} is the category colour ${colour}`);
 
   const box = await (await page.$('.scene-canvas')).boundingBox();
+  // Pointing names the surface and its model.
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.querySelector('.scene-hover').textContent.includes('Surface'));
+  const named = await page.$eval('.scene-hover', (p) => p.textContent);
+  assert.ok(named.includes(`0x${roof.surface.toString(16).toUpperCase().padStart(8, '0')}`), named);
+  assert.ok(named.includes(roof.node.split(' ')[2]), `${named} names the model of ${roof.node}`);
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForFunction(() => /[&]surface=/.test(location.hash));
   const selected = parseInt(await paramOf(page, 'surface'), 16);
@@ -184,6 +192,21 @@ test('a click on a building\'s roof selects its surface; category paint shows it
   assert.equal(await cameraOf(again), camera);
   assert.equal(await again.$eval('.scene', (s) => s.dataset.paint), 'category');
   assert.deepEqual((await canvasPixels(again)).centre, highlighted.centre);
+});
+
+test('selecting a surface in the landblock\'s list highlights it in the scene', async () => {
+  const roof = roofOfABuilding();
+  const page = await openScene(`#landblock=${TOWN}&camera=${roof.camera}&paint=category`);
+  const colour = hexColour(categoryOfSurface(roof.surface).colour);
+  assert.ok(near((await canvasPixels(page)).centre, colour, 10));
+  const hex = roof.surface.toString(16).toUpperCase().padStart(8, '0');
+  await page.click(`.landblock-content .card[data-surface="${hex}"]`);
+  await page.waitForFunction((h) => location.hash.includes(`surface=${h}`), {}, hex);
+  await waitForView(page, 'landblock');
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.ok(!near((await canvasPixels(page)).centre, colour, 10), 'the surface is highlighted');
+  // The camera stays where it was, and in the URL.
+  assert.equal(await cameraOf(page), roof.camera.split(',').map(Number).join(','));
 });
 
 test('keyboard alone: the view takes the focus visibly, orbits, zooms and frames again', async () => {
@@ -239,4 +262,22 @@ test('the overview loads nothing of the scenes', async () => {
   await current.page.goto(pageUrl + '#overview');
   await waitForView(current.page, 'overview');
   assert.deepEqual(loaded.filter((url) => /report\/(scenes\/|js\/scene_viewer\.js)/.test(url)), []);
+});
+
+test('a build without Node says the 3D view is not in it and shows the surfaces', async () => {
+  // The report as such a build writes it: the stand-in in place of the viewer's bundle.
+  const copy = fs.mkdtempSync(path.join(work, 'no-viewer-'));
+  try {
+    fs.cpSync(reportDir, copy, { recursive: true });
+    fs.copyFileSync(unavailableViewer, path.join(copy, 'js', 'scene_viewer.js'));
+    current = await openPage(chromium.browser);
+    await current.page.goto(pathToFileURL(path.join(copy, 'index.html')).href + `#landblock=${TOWN}`);
+    await waitForView(current.page, 'landblock');
+    await current.page.waitForSelector('.scene[data-scene="none"]');
+    assert.match(await current.page.$eval('.scene-notice', (p) => p.textContent), /not in this build/);
+    assert.ok((await current.page.$$('.card')).length > 0);
+    assert.equal(await current.page.$('.scene-canvas'), null);
+  } finally {
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
 });
