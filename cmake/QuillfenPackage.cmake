@@ -13,14 +13,14 @@ set(CPACK_PACKAGE_VENDOR "The Quillfen developers")
 set(CPACK_PACKAGE_CONTACT "The Quillfen developers <quillfen@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audits the DAT databases of a landblock-based game world")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Quillfen reads, writes and audits the portal and cell DAT files of a landblock-based\n"
-  "3D game world: it decodes and classifies the surfaces of a landblock or of the whole\n"
-  "world, writes JSON audits, maps and an HTML report, checks a world for broken records\n"
-  "and compares two versions of one.\n"
+  "Quillfen reads, writes and audits the portal and cell DAT files of a\n"
+  "landblock-based 3D game world: it decodes and classifies the surfaces of a\n"
+  "landblock or of the whole world, writes JSON audits, maps and an HTML report,\n"
+  "checks a world for broken records and compares two versions of one.\n"
   "\n"
   "This package holds the programs (surface-classify-audit, quillfen-world-audit,\n"
-  "quillfen, quillfen-sample-world), the static libraries with their headers, CMake\n"
-  "package and pkg-config files, and the quillfen module for Python 3.")
+  "quillfen, quillfen-sample-world), the static libraries with their headers,\n"
+  "CMake package and pkg-config files, and the quillfen module for Python 3.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -50,13 +50,17 @@ deb="$(ls "$work"/deb/quillfen_*.deb)"
 echo "== package: $(basename "$deb")" >&2
 
 echo "== lintian" >&2
+# (lintian also says that root runs it, which is no finding.)
 lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || {
   cat "$work/lintian.txt" >&2
   fail "lintian finds errors in the package"
 }
-if [[ -s "$work/lintian.txt" ]]; then
+grep -E '^[EW]: ' "$work/lintian.txt" >"$work/lintian-findings.txt" || true
+if [[ -s "$work/lintian-findings.txt" ]]; then
   echo "lintian's warnings:" >&2
-  sed 's/^/  /' "$work/lintian.txt" >&2
+  sed 's/^/  /' "$work/lintian-findings.txt" >&2
+else
+  echo "lintian: no errors, no warnings" >&2
 fi
 
 echo "== apt-get install" >&2
@@ -131,14 +135,16 @@ done
 
 echo "== the Python module with /usr/bin/python3" >&2
 /usr/bin/python3 - "$outside" <<'PYTHON' || fail "Debian's python3 cannot use the installed module"
+import os
 import sys
 import quillfen
-outside = sys.argv[1]
 assert quillfen.__file__.startswith("/usr/lib/python3/dist-packages/quillfen/"), quillfen.__file__
-portal = quillfen.open_dat(f"{outside}/world/client_portal.dat")
-cell = quillfen.open_dat(f"{outside}/world/client_cell_1.dat")
+# The document names the DATs as they were given: the same paths as the tool's.
+os.chdir(f"{sys.argv[1]}/installed-audit")
+portal = quillfen.open_dat("../world/client_portal.dat")
+cell = quillfen.open_dat("../world/client_cell_1.dat")
 town = quillfen.audit_landblock(portal, cell, 0xA9B4)
-assert town.to_json().encode() == open(f"{outside}/installed-audit/audit.json", "rb").read(), "another document"
+assert town.to_json().encode() == open("audit.json", "rb").read(), "another document than the tool's"
 PYTHON
 
 echo "== examples/ against the installed libraries" >&2
@@ -146,7 +152,8 @@ cp -r "$source_dir/examples" examples-src
 cmake -S examples-src -B examples-build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null ||
   fail "find_package(quillfen) does not find the installed package"
 cmake --build examples-build -j "$(nproc)" >/dev/null || fail "examples/ does not build against the package"
-examples-build/audit_landblock world/client_portal.dat world/client_cell_1.dat 0xA9B4 >library-audit.json 2>/dev/null
+(cd installed-audit && ../examples-build/audit_landblock "${dats[1]}" "${dats[3]}" 0xA9B4) >library-audit.json 2>/dev/null ||
+  fail "the example audit_landblock failed"
 cmp -s library-audit.json installed-audit/audit.json || fail "the example writes another document than the tool"
 # shellcheck disable=SC2046
 g++ -std=c++23 -O1 -o list_dat_pc examples-src/list_dat.cpp $(pkg-config --cflags --libs quillfen-dat) ||
