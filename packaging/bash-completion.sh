@@ -4,6 +4,8 @@
 # the options (after a '-'), the subcommands of quillfen and, for an option's value, file
 # names.
 #   bash-completion.sh OUT_DIR PROGRAM...
+# The function's own text is written single-quoted: it expands when Tab is pressed.
+# shellcheck disable=SC2016
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
@@ -37,14 +39,14 @@ for program in "$@"; do
         echo "        values=\"$(words values "$program" "$command")\""
         echo '        ;;'
       done
-      echo '      help) ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;'
+      echo '      help) ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;'
       echo '    esac'
       echo '    [[ "$cur" == -* ]] || return 0'
       echo '  fi'
     fi
     # An option's value: nothing offered here, so bash offers file names (-o default).
     echo '  [[ " $values " == *" $prev "* ]] && return 0'
-    echo '  COMPREPLY=($(compgen -W "$options" -- "$cur"))'
+    echo '  mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")'
     echo '}'
     echo "complete -o default -F $function $name"
   } >"$out/$name.tmp"

@@ -165,7 +165,7 @@ grep -qE '^  0x08 Surface +[0-9]+ files' list-pc.txt || fail "list_dat shows no 
 
 echo "== bash completion" >&2
 completions="$(pkg-config --variable=completionsdir bash-completion)"
-[[ -n "$(grep -xF "$completions/quillfen" "$work/files.txt")" ]] ||
+grep -qxF "$completions/quillfen" "$work/files.txt" ||
   fail "quillfen's completion is not in $completions"
 # bash-completion loads a command's completion the first time Tab is pressed after it.
 offered="$(bash -c '
