@@ -151,9 +151,16 @@ test('the town\'s view draws its whole scene, offline, with the counts of its in
   assert.ok(pixels.differing > pixels.total / 50, `${pixels.differing} of ${pixels.total} pixels drawn`);
   // The camera the view opened with is in the URL.
   assert.match(await cameraOf(page), /^(-?[\d.]+,){5}-?[\d.]+$/);
+  // The README's picture: the town a little closer than framed, its buildings in view.
+  await page.focus('.scene-canvas');
+  await page.keyboard.press('+');
+  await page.keyboard.press('+');
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   fs.mkdirSync(path.dirname(screenshot), { recursive: true });
-  await page.evaluate(() => document.querySelector('.scene').scrollIntoView());
-  await (await page.$('.scene')).screenshot({ path: screenshot });
+  // The page as a person sees it, scrolled to the scene, below the header bar.
+  await page.evaluate(() => window.scrollTo(0, document.querySelector('.scene').getBoundingClientRect().top + window.scrollY - 60));
+  await page.screenshot({ path: screenshot });
+  assert.ok(fs.statSync(screenshot).size > 10000);
 });
 
 test('a click on a building\'s roof selects its surface; category paint shows its colour; the URL restores both', async () => {
