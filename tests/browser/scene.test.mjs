@@ -31,8 +31,11 @@ const scene = scriptJson(`scenes/${TOWN}.js`);
 const report = scriptJson('report-data.js');
 
 // --- The scene's geometry in the viewer's space (DAT z up; the viewer's y up) -------------
-const floats = (b64) => { const b = Buffer.from(b64, 'base64'); return new Float32Array(b.buffer, b.byteOffset, b.length / 4); };
-const uints = (b64) => { const b = Buffer.from(b64, 'base64'); return new Uint32Array(b.buffer, b.byteOffset, b.length / 4); };
+// A base64 array copied to a buffer of its own, so that its typed view is aligned.
+const bytes = (b64) => { const b = Buffer.from(b64, 'base64'); return b.buffer.slice(b.byteOffset, b.byteOffset + b.length); };
+const floats = (b64) => new Float32Array(bytes(b64));
+const ushorts = (b64) => new Uint16Array(bytes(b64));
+const uints = (b64) => new Uint32Array(bytes(b64));
 function rotate([x, y, z, w], v) {
   // v + 2w (q x v) + 2 q x (q x v)
   const cx = y * v[2] - z * v[1]; const cy = z * v[0] - x * v[2]; const cz = x * v[1] - y * v[0];
@@ -58,7 +61,7 @@ function roofOfABuilding() {
   for (const node of drawn) {
     const mesh = scene.meshes[node.mesh];
     const positions = floats(mesh.positions);
-    const triangles = uints(mesh.triangles);
+    const triangles = mesh.index_bits === 16 ? ushorts(mesh.triangles) : uints(mesh.triangles);
     for (const [surface, first, count] of mesh.primitives) {
       for (let t = first; t < first + count; ++t) {
         const corner = (k) => node.place([...positions.subarray(triangles[t * 3 + k] * 3, triangles[t * 3 + k] * 3 + 3)]);

@@ -28,9 +28,10 @@ function bytesOf(text) {
 function buildGeometry(mesh) {
   const geometry = new THREE.BufferGeometry();
   geometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(bytesOf(mesh.positions)), 3));
-  geometry.setAttribute('normal', new THREE.BufferAttribute(new Float32Array(bytesOf(mesh.normals)), 3));
+  geometry.setAttribute('normal', new THREE.BufferAttribute(new Int8Array(bytesOf(mesh.normals)), 3, true));
   geometry.setAttribute('uv', new THREE.BufferAttribute(new Float32Array(bytesOf(mesh.uvs)), 2));
-  geometry.setIndex(new THREE.BufferAttribute(new Uint32Array(bytesOf(mesh.triangles)), 1));
+  const corners = bytesOf(mesh.triangles);
+  geometry.setIndex(new THREE.BufferAttribute(mesh.index_bits === 16 ? new Uint16Array(corners) : new Uint32Array(corners), 1));
   for (const [surface, first, count] of mesh.primitives) geometry.addGroup(first * 3, count * 3, surface);
   geometry.computeBoundingSphere();
   return geometry;

@@ -134,9 +134,12 @@ TEST(SceneScript, HoldsEachMeshOnceAndTheNodeTreeAsThePlacementsName) {
   for (const auto& p : mesh.positions) positions.insert(positions.end(), p.begin(), p.end());
   EXPECT_EQ(floats(data["meshes"][0]["positions"]), positions);
   EXPECT_EQ(floats(data["meshes"][0]["uvs"]).size(), 12u);
-  EXPECT_EQ(floats(data["meshes"][0]["normals"]).size(), 18u);
-  EXPECT_EQ(from_base64(data["meshes"][0]["triangles"]),
-            (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}));
+  // Normals at 8 bits a component: (0, 0, 1) is (0, 0, 127).
+  std::vector<std::uint8_t> normals;
+  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0, 0, 127});
+  EXPECT_EQ(from_base64(data["meshes"][0]["normals"]), normals);
+  EXPECT_EQ(data["meshes"][0]["index_bits"], 16);
+  EXPECT_EQ(from_base64(data["meshes"][0]["triangles"]), (std::vector<std::uint8_t>{0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0}));
 
   const json& nodes = data["nodes"];
   ASSERT_EQ(nodes.size(), 3u);
@@ -151,6 +154,29 @@ TEST(SceneScript, HoldsEachMeshOnceAndTheNodeTreeAsThePlacementsName) {
   EXPECT_EQ(nodes[2]["name"], "cell 0xA9B40100 object 3 0x01000456");
   EXPECT_EQ(nodes[2]["mesh"], 0);
   EXPECT_FLOAT_EQ(nodes[2]["r"][2].get<float>(), 0.70710677f);
+}
+
+TEST(SceneScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
+  auto mesh = std::make_shared<ModelMesh>();
+  mesh->gfx_obj_id = 0x01000001;
+  mesh->positions.assign(65537, {0, 0, 0});
+  mesh->uvs.assign(65537, {0, 0});
+  mesh->normals.assign(65537, {-1, 0.5f, std::numeric_limits<float>::infinity()});
+  mesh->triangles = {{0, 65535, 65536}};
+  mesh->primitives = {{0x08000001, 0, 65537, 0, 1}};
+  LandblockScene scene;
+  scene.meshes[mesh->gfx_obj_id] = mesh;
+  audit::ScenePlacement placement;
+  placement.model_id = mesh->gfx_obj_id;
+  placement.has_mesh = true;
+  scene.placements = {placement};
+  const json data = script_json(scene_script(scene, [](std::uint32_t) { return true; }));
+  EXPECT_EQ(data["meshes"][0]["index_bits"], 32);
+  EXPECT_EQ(from_base64(data["meshes"][0]["triangles"]),
+            (std::vector<std::uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}));
+  const std::vector<std::uint8_t> normals = from_base64(data["meshes"][0]["normals"]);
+  ASSERT_EQ(normals.size(), 65537u * 3);
+  EXPECT_EQ(std::vector<std::uint8_t>(normals.begin(), normals.begin() + 3), (std::vector<std::uint8_t>{0x81, 64, 0}));
 }
 
 TEST(SceneScript, AnEmptySceneIsAValidScript) {

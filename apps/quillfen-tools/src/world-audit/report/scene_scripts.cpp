@@ -1,10 +1,12 @@
 // The scene scripts are JSON inside one assignment each; every name in them is built here
 // from ids, so nothing needs escaping. Arrays go as base64 of little-endian bytes, which
 // the viewer reads straight into typed arrays: about a third of the size of JSON numbers.
+// Normals take 8 bits a component and triangles 16 bits a corner where they fit.
 #include "world-audit/report/scene_scripts.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -25,6 +27,38 @@ void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 void append_f32(std::vector<std::uint8_t>& out, float value) { append_u32(out, std::bit_cast<std::uint32_t>(value)); }
+
+// Unit normals at 8 bits a component (the viewer reads them as normalised Int8): a
+// quarter of the bytes, and shading cannot tell.
+std::string normals_base64(const std::vector<std::array<float, 3>>& normals) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(normals.size() * 3);
+  for (const auto& normal : normals) {
+    for (const float f : normal) {
+      const float clamped = std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f;
+      bytes.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(clamped * 127.0f))));
+    }
+  }
+  return base64(bytes);
+}
+
+// Triangle corners as uint16 when every vertex index fits, else uint32.
+std::pair<std::string, int> triangles_base64(const audit::ModelMesh& mesh) {
+  const bool narrow = mesh.positions.size() <= 65536;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(mesh.triangles.size() * (narrow ? 6 : 12));
+  for (const auto& triangle : mesh.triangles) {
+    for (const std::uint32_t vertex : triangle) {
+      if (narrow) {
+        bytes.push_back(static_cast<std::uint8_t>(vertex));
+        bytes.push_back(static_cast<std::uint8_t>(vertex >> 8));
+      } else {
+        append_u32(bytes, vertex);
+      }
+    }
+  }
+  return {base64(bytes), narrow ? 16 : 32};
+}
 
 template <std::size_t N>
 std::string float_array_base64(const std::vector<std::array<float, N>>& values) {
@@ -167,11 +201,7 @@ std::string scene_script(const LandblockScene& scene, const HasSurfaceImage& has
   first = true;
   for (const auto& [id, position] : meshes) {
     const audit::ModelMesh& mesh = *scene.meshes.at(id);
-    std::vector<std::uint8_t> triangles;
-    triangles.reserve(mesh.triangles.size() * 12);
-    for (const auto& triangle : mesh.triangles) {
-      for (const std::uint32_t vertex : triangle) append_u32(triangles, vertex);
-    }
+    const auto [triangles, index_bits] = triangles_base64(mesh);
     std::string primitives;
     for (const audit::MeshPrimitive& primitive : mesh.primitives) {
       primitives += fmt::format("{}[{},{},{}]", primitives.empty() ? "" : ",", surfaces.at(primitive.surface_id),
@@ -179,9 +209,9 @@ std::string scene_script(const LandblockScene& scene, const HasSurfaceImage& has
     }
     out += fmt::format(
         "{}\n{{\"id\":\"0x{:08X}\",\"vertices\":{},\"positions\":\"{}\",\"normals\":\"{}\",\"uvs\":\"{}\","
-        "\"triangles\":\"{}\",\"primitives\":[{}]}}",
-        first ? "" : ",", id, mesh.positions.size(), float_array_base64(mesh.positions),
-        float_array_base64(mesh.normals), float_array_base64(mesh.uvs), base64(triangles), primitives);
+        "\"index_bits\":{},\"triangles\":\"{}\",\"primitives\":[{}]}}",
+        first ? "" : ",", id, mesh.positions.size(), float_array_base64(mesh.positions), normals_base64(mesh.normals),
+        float_array_base64(mesh.uvs), index_bits, triangles, primitives);
     first = false;
   }
   out += "],\n\"nodes\":[";

@@ -50,8 +50,8 @@ using HasSurfaceImage = std::function<bool(std::uint32_t surface_id)>;
 SceneIndexEntry scene_index_counts(const audit::LandblockScene& scene);
 
 // The text of scenes/A9B4.js: it adds the scene to window.quillfenScenes under its key.
-// Meshes once each (positions, normals, UVs as little-endian float32 and triangles as
-// uint32, in base64), then the placements as a node tree in DAT space (z up: the viewer
+// Meshes once each (positions and UVs as little-endian float32, normals as int8 scaled by
+// 127, triangles as uint16 or uint32 as `index_bits` says, all in base64), then the placements as a node tree in DAT space (z up: the viewer
 // turns it y up at its root), each part or GfxObj node naming its mesh by position.
 std::string scene_script(const audit::LandblockScene& scene, const HasSurfaceImage& has_image);
 
