@@ -59,10 +59,10 @@ function roofOfABuilding() {
     }
   }
   for (const node of drawn) {
-    const mesh = scene.meshes[node.mesh];
+    const mesh = scriptJson(`scenes/meshes/${scene.meshes[node.mesh]}.js`);
     const positions = floats(mesh.positions);
     const triangles = mesh.index_bits === 16 ? ushorts(mesh.triangles) : uints(mesh.triangles);
-    for (const [surface, first, count] of mesh.primitives) {
+    for (const [surfaceId, first, count] of mesh.primitives) {
       for (let t = first; t < first + count; ++t) {
         const corner = (k) => node.place([...positions.subarray(triangles[t * 3 + k] * 3, triangles[t * 3 + k] * 3 + 3)]);
         const [a, b, c] = [corner(0), corner(1), corner(2)];
@@ -72,7 +72,7 @@ function roofOfABuilding() {
         if (length < 0.5 || n[2] / length < 0.7) continue;  // a sizeable triangle facing up
         const centre = a.map((x, i) => (x + b[i] + c[i]) / 3);
         const normal = n.map((x) => x / length);
-        if (!best || centre[2] > best.centre[2]) best = { centre, normal, surface: parseInt(scene.surfaces[surface].id, 16), node: node.name };
+        if (!best || centre[2] > best.centre[2]) best = { centre, normal, surface: parseInt(surfaceId, 16), node: node.name };
       }
     }
   }

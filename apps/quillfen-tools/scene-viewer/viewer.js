@@ -23,16 +23,16 @@ function bytesOf(text) {
   return bytes.buffer;
 }
 
-// One BufferGeometry per mesh of the script, with a group per primitive whose material
-// index is the surface's position in the scene's surface list.
-function buildGeometry(mesh) {
+// One BufferGeometry per mesh, with a group per primitive whose material index is the
+// surface's position in the scene's surface list.
+function buildGeometry(mesh, surfacePosition) {
   const geometry = new THREE.BufferGeometry();
   geometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(bytesOf(mesh.positions)), 3));
   geometry.setAttribute('normal', new THREE.BufferAttribute(new Int8Array(bytesOf(mesh.normals)), 3, true));
   geometry.setAttribute('uv', new THREE.BufferAttribute(new Float32Array(bytesOf(mesh.uvs)), 2));
   const corners = bytesOf(mesh.triangles);
   geometry.setIndex(new THREE.BufferAttribute(mesh.index_bits === 16 ? new Uint16Array(corners) : new Uint32Array(corners), 1));
-  for (const [surface, first, count] of mesh.primitives) geometry.addGroup(first * 3, count * 3, surface);
+  for (const [surface, first, count] of mesh.primitives) geometry.addGroup(first * 3, count * 3, surfacePosition.get(surface));
   geometry.computeBoundingSphere();
   return geometry;
 }
@@ -44,7 +44,7 @@ function applyFrame(object, node) {
 }
 
 // options: {
-//   scene: the scene script's data,
+//   scene: the scene script's data, with its meshes' scripts' data in place of their ids,
 //   colourOf(id): the surface's category colour ('#rrggbb'), or null when it failed,
 //   loadImage(id): a promise of {url, width, height} or null,
 //   paint: 'texture' | 'category', camera: a camera text or null,
@@ -92,7 +92,8 @@ function create(container, options) {
   const materials = data.surfaces.map((s, i) => textureMaterials[i]);
   const textures = [];
 
-  const geometries = data.meshes.map(buildGeometry);
+  const surfacePosition = new Map(data.surfaces.map((s, i) => [s.id, i]));
+  const geometries = data.meshes.map((mesh) => buildGeometry(mesh, surfacePosition));
   let triangles = 0;
   const addMesh = (parent, node, name) => {
     if (node.mesh === undefined) return;

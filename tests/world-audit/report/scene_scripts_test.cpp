@@ -122,24 +122,9 @@ TEST(SceneScript, HoldsEachMeshOnceAndTheNodeTreeAsThePlacementsName) {
   EXPECT_EQ(data["surfaces"], json::parse(R"([{"id":"0x08000100","image":true},{"id":"0x08000101","image":true},
       {"id":"0x08000200","image":true},{"id":"0x08000201","image":false}])"));
 
-  // Meshes in id order, their arrays as the library holds them; primitives name surfaces
-  // by their place in the list above.
-  ASSERT_EQ(data["meshes"].size(), 2u);
-  EXPECT_EQ(data["meshes"][0]["id"], "0x01000456");
-  EXPECT_EQ(data["meshes"][1]["id"], "0x01000ABC");
-  EXPECT_EQ(data["meshes"][0]["primitives"], json::parse("[[2,0,1],[3,1,1]]"));
-  EXPECT_EQ(data["meshes"][1]["primitives"], json::parse("[[0,0,1],[1,1,1]]"));
-  const ModelMesh& mesh = *scene.meshes.at(0x01000456);
-  std::vector<float> positions;
-  for (const auto& p : mesh.positions) positions.insert(positions.end(), p.begin(), p.end());
-  EXPECT_EQ(floats(data["meshes"][0]["positions"]), positions);
-  EXPECT_EQ(floats(data["meshes"][0]["uvs"]).size(), 12u);
-  // Normals at 8 bits a component: (0, 0, 1) is (0, 0, 127).
-  std::vector<std::uint8_t> normals;
-  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0, 0, 127});
-  EXPECT_EQ(from_base64(data["meshes"][0]["normals"]), normals);
-  EXPECT_EQ(data["meshes"][0]["index_bits"], 16);
-  EXPECT_EQ(from_base64(data["meshes"][0]["triangles"]), (std::vector<std::uint8_t>{0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0}));
+  // The meshes it draws, in id order; each is a script of its own.
+  EXPECT_EQ(data["meshes"], json::parse(R"(["0x01000456","0x01000ABC"])"));
+  EXPECT_EQ(scene_mesh_ids(scene), (std::vector<std::uint32_t>{0x01000456, 0x01000ABC}));
 
   const json& nodes = data["nodes"];
   ASSERT_EQ(nodes.size(), 3u);
@@ -156,7 +141,29 @@ TEST(SceneScript, HoldsEachMeshOnceAndTheNodeTreeAsThePlacementsName) {
   EXPECT_FLOAT_EQ(nodes[2]["r"][2].get<float>(), 0.70710677f);
 }
 
-TEST(SceneScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
+TEST(MeshScript, HoldsTheArraysAsTheLibraryHoldsThemAndPrimitivesBySurfaceId) {
+  const auto owned = quad(0x01000456, 0x08000200);
+  const ModelMesh& mesh = *owned;
+  EXPECT_EQ(mesh_script_path(0x01000456), "scenes/meshes/0x01000456.js");
+  const std::string script = mesh_script(mesh);
+  ASSERT_TRUE(script.starts_with("(window.quillfenMeshes = window.quillfenMeshes || {})[\"0x01000456\"] = {"));
+  const json data = script_json(script);
+  EXPECT_EQ(data["id"], "0x01000456");
+  EXPECT_EQ(data["vertices"], 6);
+  EXPECT_EQ(data["primitives"], json::parse(R"([["0x08000200",0,1],["0x08000201",1,1]])"));
+  std::vector<float> positions;
+  for (const auto& p : mesh.positions) positions.insert(positions.end(), p.begin(), p.end());
+  EXPECT_EQ(floats(data["positions"]), positions);
+  EXPECT_EQ(floats(data["uvs"]), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}));
+  // Normals at 8 bits a component: (0, 0, 1) is (0, 0, 127).
+  std::vector<std::uint8_t> normals;
+  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0, 0, 127});
+  EXPECT_EQ(from_base64(data["normals"]), normals);
+  EXPECT_EQ(data["index_bits"], 16);
+  EXPECT_EQ(from_base64(data["triangles"]), (std::vector<std::uint8_t>{0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0}));
+}
+
+TEST(MeshScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
   auto mesh = std::make_shared<ModelMesh>();
   mesh->gfx_obj_id = 0x01000001;
   mesh->positions.assign(65537, {0, 0, 0});
@@ -164,17 +171,11 @@ TEST(SceneScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
   mesh->normals.assign(65537, {-1, 0.5f, std::numeric_limits<float>::infinity()});
   mesh->triangles = {{0, 65535, 65536}};
   mesh->primitives = {{0x08000001, 0, 65537, 0, 1}};
-  LandblockScene scene;
-  scene.meshes[mesh->gfx_obj_id] = mesh;
-  audit::ScenePlacement placement;
-  placement.model_id = mesh->gfx_obj_id;
-  placement.has_mesh = true;
-  scene.placements = {placement};
-  const json data = script_json(scene_script(scene, [](std::uint32_t) { return true; }));
-  EXPECT_EQ(data["meshes"][0]["index_bits"], 32);
-  EXPECT_EQ(from_base64(data["meshes"][0]["triangles"]),
+  const json data = script_json(mesh_script(*mesh));
+  EXPECT_EQ(data["index_bits"], 32);
+  EXPECT_EQ(from_base64(data["triangles"]),
             (std::vector<std::uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}));
-  const std::vector<std::uint8_t> normals = from_base64(data["meshes"][0]["normals"]);
+  const std::vector<std::uint8_t> normals = from_base64(data["normals"]);
   ASSERT_EQ(normals.size(), 65537u * 3);
   EXPECT_EQ(std::vector<std::uint8_t>(normals.begin(), normals.begin() + 3), (std::vector<std::uint8_t>{0x81, 64, 0}));
 }

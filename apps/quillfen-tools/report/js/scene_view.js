@@ -1,7 +1,8 @@
 // The landblock's scene in 3D, beside its surfaces (written by --scenes). Nothing of it
 // loads before a landblock is opened: then the index of scenes (scenes/index.js), the
-// viewer's bundle (js/scene_viewer.js), the landblock's scene script, and, as the scene
-// needs them, its own surfaces' image scripts. Scripts, not fetch or images: a page from
+// viewer's bundle (js/scene_viewer.js), the landblock's scene script, its meshes' scripts
+// (each shared by every scene that draws it), and, as the scene needs them, its own
+// surfaces' image scripts. Scripts, not fetch or images: a page from
 // file:// may not fetch, and images from file:// would taint the canvas. The camera and the
 // paint are kept in the hash (#landblock=A9B4&camera=...&paint=category) with
 // replaceState, so moving the camera adds no history.
@@ -82,7 +83,7 @@
     const keyText = Q.hex(key, 4);
     section.append(Q.el('h3', {}, '3D view'));
     return Q.loadSceneIndex().then((index) => {
-      const entry = index && index.scenes[keyText];
+      const entry = index && index.scenes[keyText] && { ...index.scenes[keyText], key: keyText };
       if (!entry) {
         notice(section, 'This report holds no scene of this landblock. Write it with ' +
           `quillfen-world-audit --html --scenes ${keyText} (or --scenes alone for every landblock).`);
@@ -94,7 +95,7 @@
             'and npm, which bundle the viewer.');
           return undefined;
         }
-        return loadScript(entry.file).then(() => draw(section, key, entry, params));
+        return loadScript(entry.file).then(() => loadMeshes(entry)).then((data) => draw(section, key, entry, data, params));
       });
     }).catch((error) => {
       section.dataset.scene = 'error';
@@ -102,9 +103,19 @@
     });
   }
 
-  function draw(section, key, entry, params) {
-    const data = (window.quillfenScenes || {})[Q.hex(key, 4)];
+  // The scene's data with its meshes in place of their ids: each mesh is a script of its
+  // own, shared by every scene that draws it.
+  function loadMeshes(entry) {
+    const data = (window.quillfenScenes || {})[entry.key];
     if (!data || data.format !== 1) throw new Error(`${entry.file} holds no scene this page can read`);
+    return Promise.all(data.meshes.map((id) => loadScript(`scenes/meshes/${id}.js`))).then(() => {
+      const meshes = data.meshes.map((id) => (window.quillfenMeshes || {})[id]);
+      if (meshes.some((mesh) => !mesh)) throw new Error(`a mesh of ${entry.file} is missing`);
+      return { ...data, meshes };
+    });
+  }
+
+  function draw(section, key, entry, data, params) {
     const hover = Q.el('p', { class: 'scene-hover', 'aria-live': 'polite' }, '\u00a0');
     const frameButton = Q.el('button', { type: 'button', class: 'scene-frame' }, 'Frame the scene (F)');
     const paintButton = Q.el('button', { type: 'button', class: 'scene-paint', 'aria-pressed': 'false' }, 'Paint categories');

@@ -1,5 +1,6 @@
 // The scenes share one mesh cache, so every GfxObj is triangulated once a run however
-// many landblocks place it; each scene is written and dropped on its own worker.
+// many landblocks place it, and its script is written once after the scenes; each scene
+// is written and dropped on its own worker.
 #include "world-audit/report/scene_outputs.hpp"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ std::expected<std::vector<SceneIndexEntry>, RunError> write_scene_scripts(
     return surface->audit->category;
   };
 
-  if (auto made = tool::make_directory(report_dir / kScenesDir); !made) return std::unexpected(made.error());
+  if (auto made = tool::make_directory(report_dir / kScenesDir / "meshes"); !made) return std::unexpected(made.error());
   audit::MeshCache meshes(portal);
   std::vector<SceneIndexEntry> entries(chosen.size());
+  std::vector<std::vector<std::uint32_t>> mesh_ids(chosen.size());
   auto written = tool::run_indexed_jobs(chosen.size(), [&](std::size_t i) -> std::expected<void, RunError> {
     const audit::LandblockScene scene = audit::landblock_scene(portal, cell, chosen[i], meshes);
     SceneIndexEntry entry = scene_index_counts(scene);
@@ -69,9 +71,24 @@ std::expected<std::vector<SceneIndexEntry>, RunError> write_scene_scripts(
     entry.vertices = counts.vertices;
     entry.area_by_category = audit::area_by_category(scene, category_of);
     entries[i] = std::move(entry);
+    mesh_ids[i] = scene_mesh_ids(scene);
     const std::filesystem::path path = report_dir / scene_script_path(chosen[i]);
     if (auto refused = tool::refuse_dat_as_output(dats, path); !refused) return refused;
     return tool::write_output(path, scene_script(scene, has_image));
+  });
+  if (!written) return std::unexpected(written.error());
+
+  // Each mesh once for the whole report, however many scenes draw it.
+  std::vector<std::uint32_t> drawn;
+  for (const auto& ids : mesh_ids) drawn.insert(drawn.end(), ids.begin(), ids.end());
+  std::sort(drawn.begin(), drawn.end());
+  drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  written = tool::run_indexed_jobs(drawn.size(), [&](std::size_t i) -> std::expected<void, RunError> {
+    const audit::MeshCache::Entry mesh = meshes.get(drawn[i]);
+    if (!mesh || !mesh->has_value()) return {};  // a scene draws only meshes that decoded
+    const std::filesystem::path path = report_dir / mesh_script_path(drawn[i]);
+    if (auto refused = tool::refuse_dat_as_output(dats, path); !refused) return refused;
+    return tool::write_output(path, mesh_script(**mesh));
   });
   if (!written) return std::unexpected(written.error());
   return entries;

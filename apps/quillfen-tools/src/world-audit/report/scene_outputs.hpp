@@ -35,8 +35,8 @@ class SurfaceScriptWriter {
   std::vector<std::optional<RunError>> failures_;
 };
 
-// Writes report/scenes/A9B4.js for each of `keys` (the audited ones; others are skipped),
-// and returns their index entries in key order. Surfaces are painted and measured by the
+// Writes report/scenes/A9B4.js for each of `keys` (the audited ones; others are skipped)
+// and report/scenes/meshes/0x01000123.js for every mesh they draw, and returns their index entries in key order. Surfaces are painted and measured by the
 // audit's categories; one that failed or that the audit did not reach counts as failed.
 std::expected<std::vector<SceneIndexEntry>, RunError> write_scene_scripts(
     const std::filesystem::path& report_dir, const dat::DatDatabase& portal, const dat::DatDatabase& cell,

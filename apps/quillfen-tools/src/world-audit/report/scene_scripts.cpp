@@ -200,18 +200,7 @@ std::string scene_script(const LandblockScene& scene, const HasSurfaceImage& has
   out += "],\n\"meshes\":[";
   first = true;
   for (const auto& [id, position] : meshes) {
-    const audit::ModelMesh& mesh = *scene.meshes.at(id);
-    const auto [triangles, index_bits] = triangles_base64(mesh);
-    std::string primitives;
-    for (const audit::MeshPrimitive& primitive : mesh.primitives) {
-      primitives += fmt::format("{}[{},{},{}]", primitives.empty() ? "" : ",", surfaces.at(primitive.surface_id),
-                                primitive.first_triangle, primitive.triangle_count);
-    }
-    out += fmt::format(
-        "{}\n{{\"id\":\"0x{:08X}\",\"vertices\":{},\"positions\":\"{}\",\"normals\":\"{}\",\"uvs\":\"{}\","
-        "\"index_bits\":{},\"triangles\":\"{}\",\"primitives\":[{}]}}",
-        first ? "" : ",", id, mesh.positions.size(), float_array_base64(mesh.positions), normals_base64(mesh.normals),
-        float_array_base64(mesh.uvs), index_bits, triangles, primitives);
+    out += fmt::format("{}\"0x{:08X}\"", first ? "" : ",", id);
     first = false;
   }
   out += "],\n\"nodes\":[";
@@ -238,6 +227,31 @@ std::string scene_script(const LandblockScene& scene, const HasSurfaceImage& has
   }
   out += "]};\n";
   return out;
+}
+
+std::vector<std::uint32_t> scene_mesh_ids(const LandblockScene& scene) {
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, position] : drawn_meshes(scene)) ids.push_back(id);
+  return ids;
+}
+
+std::string mesh_script_path(std::uint32_t gfx_obj_id) {
+  return fmt::format("{}/meshes/0x{:08X}.js", kScenesDir, gfx_obj_id);
+}
+
+std::string mesh_script(const audit::ModelMesh& mesh) {
+  const auto [triangles, index_bits] = triangles_base64(mesh);
+  std::string primitives;
+  for (const audit::MeshPrimitive& primitive : mesh.primitives) {
+    primitives += fmt::format("{}[\"0x{:08X}\",{},{}]", primitives.empty() ? "" : ",", primitive.surface_id,
+                              primitive.first_triangle, primitive.triangle_count);
+  }
+  return fmt::format(
+      "(window.quillfenMeshes = window.quillfenMeshes || {{}})[\"0x{:08X}\"] = "
+      "{{\"id\":\"0x{:08X}\",\"vertices\":{},\"positions\":\"{}\",\"normals\":\"{}\",\"uvs\":\"{}\","
+      "\"index_bits\":{},\"triangles\":\"{}\",\"primitives\":[{}]}};\n",
+      mesh.gfx_obj_id, mesh.gfx_obj_id, mesh.positions.size(), float_array_base64(mesh.positions),
+      normals_base64(mesh.normals), float_array_base64(mesh.uvs), index_bits, triangles, primitives);
 }
 
 std::string surface_image_script(std::uint32_t surface_id, const dat::RgbaImage& image) {
