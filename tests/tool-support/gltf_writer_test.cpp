@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "support/gltf_read.hpp"
 #include "support/png_read.hpp"
+#include "support/temp_dir.hpp"
 #include "tool-support/png_writer.hpp"
 
 namespace quillfen::tool {
@@ -268,6 +271,31 @@ TEST(GltfWriter, AnEmptySceneHasNoEmptyArraysAndNoBuffer) {
   }
   EXPECT_FALSE(glb.json.contains("buffers"));
   EXPECT_EQ(glb.json["nodes"][0]["name"], "landblock 0x0102");
+}
+
+// The sample scene in both forms, for the readers the test suite runs on every file it
+// writes (the glTF-Validator, assimp): kept in $QUILLFEN_GLTF_KEEP when that is set.
+TEST(GltfWriter, WritesBothFormsAsFiles) {
+  const testing::TempDir temp;
+  const char* keep = std::getenv("QUILLFEN_GLTF_KEEP");
+  const std::filesystem::path dir = keep != nullptr ? std::filesystem::path(keep) / "writer" : temp.path();
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "images");
+  const Surfaces surfaces = sample_surfaces();
+  const GltfDocument document = landblock_document(town_square());
+  const GltfFile glb = write_gltf(document, surfaces.lookup(), {});
+  testing::write_file_bytes(dir / "scenes/A9B4.glb", glb.glb);
+  GltfOptions options;
+  options.form = GltfForm::Gltf;
+  options.bin_uri = "A9B4.bin";
+  options.image_uri = [](std::uint32_t id) { return fmt::format("../images/0x{:08X}.png", id); };
+  const GltfFile gltf = write_gltf(document, surfaces.lookup(), options);
+  testing::write_file_bytes(dir / "scenes/A9B4.gltf", std::span(reinterpret_cast<const std::uint8_t*>(gltf.json.data()), gltf.json.size()));
+  testing::write_file_bytes(dir / "scenes/A9B4.bin", gltf.bin);
+  testing::write_file_bytes(dir / "images/0x08000010.png", *two_texels());
+  const ReadGltf read = testing::read_gltf_file(dir / "scenes/A9B4.gltf");
+  EXPECT_EQ(testing::image_bytes(read, 0), *two_texels());
+  EXPECT_EQ(drawn_triangles(read).size(), drawn_triangles(read_glb(glb.glb)).size());
 }
 
 TEST(GltfWriter, ConvertsSrgbToLinear) {
