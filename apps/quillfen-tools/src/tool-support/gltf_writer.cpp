@@ -405,6 +405,16 @@ GltfNode root_node(std::string name) {
   return root;
 }
 
+void add_parts(GltfDocument& document, std::size_t parent, const std::vector<audit::ScenePart>& parts) {
+  for (const audit::ScenePart& part : parts) {
+    GltfNode child = framed(fmt::format("part {} {}", part.index, id_text(part.gfx_obj_id)), part.frame);
+    child.scale = part.scale;
+    child.parent_index = part.parent_index;
+    if (part.has_mesh) child.mesh = part.gfx_obj_id;
+    add_node(document, parent, std::move(child));
+  }
+}
+
 }  // namespace
 
 float srgb_to_linear(std::uint8_t value) {
@@ -419,15 +429,16 @@ GltfDocument landblock_document(const audit::LandblockScene& scene) {
   for (const audit::ScenePlacement& placement : scene.placements) {
     GltfNode node = framed(placement_name(placement), placement.frame);
     if (placement.has_mesh) node.mesh = placement.model_id;
-    const std::size_t index = add_node(document, 0, std::move(node));
-    for (const audit::ScenePart& part : placement.parts) {
-      GltfNode child = framed(fmt::format("part {} {}", part.index, id_text(part.gfx_obj_id)), part.frame);
-      child.scale = part.scale;
-      child.parent_index = part.parent_index;
-      if (part.has_mesh) child.mesh = part.gfx_obj_id;
-      add_node(document, index, std::move(child));
-    }
+    add_parts(document, add_node(document, 0, std::move(node)), placement.parts);
   }
+  return document;
+}
+
+GltfDocument setup_model_document(const audit::SetupModelParts& setup) {
+  GltfDocument document;
+  document.meshes = setup.meshes;
+  document.nodes.push_back(root_node(fmt::format("model {}", id_text(setup.setup_id))));
+  add_parts(document, 0, setup.parts);
   return document;
 }
 

@@ -45,6 +45,9 @@ GltfDocument landblock_document(const audit::LandblockScene& scene);
 // The tree of one GfxObj: "model 0x01000123" holding its mesh.
 GltfDocument gfx_obj_document(std::shared_ptr<const audit::ModelMesh> mesh);
 
+// The tree of one SetupModel: "model 0x02000123" with a "part N 0x01000ABC" child per part.
+GltfDocument setup_model_document(const audit::SetupModelParts& setup);
+
 // How a surface is painted.
 enum class GltfPaint : std::uint8_t {
   Texture,  // its decoded image, as PNG
