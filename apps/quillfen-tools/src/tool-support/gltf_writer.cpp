@@ -369,8 +369,6 @@ class Writer {
   std::vector<audit::SceneWarning> warnings_;
 };
 
-std::string landblock_text(std::uint16_t key) { return fmt::format("0x{:04X}", key); }
-
 std::size_t add_node(GltfDocument& document, std::size_t parent, GltfNode node) {
   document.nodes.push_back(std::move(node));
   const std::size_t index = document.nodes.size() - 1;
@@ -386,18 +384,6 @@ GltfNode framed(std::string name, const audit::NodeFrame& frame) {
   return node;
 }
 
-std::string placement_name(const audit::ScenePlacement& placement) {
-  switch (placement.kind) {
-    case audit::PlacementKind::Object: return fmt::format("object {} {}", placement.index, id_text(placement.model_id));
-    case audit::PlacementKind::Building:
-      return fmt::format("building {} {}", placement.index, id_text(placement.model_id));
-    case audit::PlacementKind::CellObject:
-      return fmt::format("cell {} object {} {}", id_text(placement.cell_id), placement.index,
-                         id_text(placement.model_id));
-  }
-  return {};
-}
-
 GltfNode root_node(std::string name) {
   GltfNode root;
   root.name = std::move(name);
@@ -407,7 +393,7 @@ GltfNode root_node(std::string name) {
 
 void add_parts(GltfDocument& document, std::size_t parent, const std::vector<audit::ScenePart>& parts) {
   for (const audit::ScenePart& part : parts) {
-    GltfNode child = framed(fmt::format("part {} {}", part.index, id_text(part.gfx_obj_id)), part.frame);
+    GltfNode child = framed(audit::part_node_name(part), part.frame);
     child.scale = part.scale;
     child.parent_index = part.parent_index;
     if (part.has_mesh) child.mesh = part.gfx_obj_id;
@@ -425,9 +411,9 @@ float srgb_to_linear(std::uint8_t value) {
 GltfDocument landblock_document(const audit::LandblockScene& scene) {
   GltfDocument document;
   document.meshes = scene.meshes;
-  document.nodes.push_back(root_node(fmt::format("landblock {}", landblock_text(scene.landblock))));
+  document.nodes.push_back(root_node(audit::scene_node_name(scene.landblock)));
   for (const audit::ScenePlacement& placement : scene.placements) {
-    GltfNode node = framed(placement_name(placement), placement.frame);
+    GltfNode node = framed(audit::placement_node_name(placement), placement.frame);
     if (placement.has_mesh) node.mesh = placement.model_id;
     add_parts(document, add_node(document, 0, std::move(node)), placement.parts);
   }
