@@ -17,10 +17,8 @@
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/dat/file_type/surface.hpp"
 #include "quillfen/dat/record_kind.hpp"
-#include "tool-support/category_palette.hpp"
-#include "tool-support/surface_png.hpp"
+#include "tool-support/gltf_surfaces.hpp"
 #include "tool-support/write_output.hpp"
 
 namespace quillfen::cmd {
@@ -128,22 +126,11 @@ Geometry build_geometry(const dat::DatDatabase& portal, const dat::DatDatabase* 
   return geometry;
 }
 
-// A surface as the files paint it, and its category for the areas.
-struct PaintedSurface {
-  tool::GltfSurface material;
-  std::optional<audit::SurfaceCategory> category;
-};
-
-// The surface record's lighting scalars, which the decode does not carry.
-struct SurfaceScalars {
-  float translucency = 0.0f;
-  float luminosity = 0.0f;
-};
+using tool::PaintedSurface;
 
 struct SurfaceWork {
   std::size_t index = 0;
-  std::optional<SurfaceScalars> scalars;
-  std::expected<audit::SurfaceSource, audit::SurfaceError> read = std::unexpected(audit::SurfaceError{});
+  tool::SceneSurfaceRead read;
 };
 
 class SurfacePass {
@@ -186,62 +173,19 @@ class SurfacePass {
   std::unique_ptr<SurfaceWork> read(std::size_t index) {
     auto work = std::make_unique<SurfaceWork>();
     work->index = index;
-    const std::uint32_t id = ids_[index];
-    if (auto bytes = portal_.get_file(id)) {
-      if (auto surface = dat::file_type::Surface::unpack(*bytes)) {
-        work->scalars = SurfaceScalars{surface->translucency, surface->luminosity};
-      }
-    }
-    work->read = audit::read_surface_source(id, portal_, budget_);
+    work->read = tool::read_scene_surface(ids_[index], portal_, budget_);
     return work;
   }
 
   void finish(const SurfaceWork& work) {
-    const std::uint32_t id = ids_[work.index];
     PaintedSurface& out = painted_[work.index];
-    tool::GltfSurface& material = out.material;
-    material.surface_id = id;
-    if (work.scalars) {
-      material.translucency = work.scalars->translucency;
-      material.luminosity = work.scalars->luminosity;
-    }
-    if (!work.read) return;  // painted as failed
-    material.surface_type = work.read->surface_type;
-    const auto image = audit::convert_surface(*work.read);
-    // An image of no pixels is painted as a surface that failed.
-    if (!image || image->image.width == 0 || image->image.height == 0) return;
-    const audit::SurfaceMeasure measure = audit::measure_surface(*image);
-    out.category = measure.category;
-    material.category = std::string(dat::surface_classify::display_name(measure.category));
-    const auto& rgba = image->image.pixels;
-    if (plan_.options.paint == ScenePaint::Category) {
-      const tool::Rgb colour = tool::category_colour(measure.category);
-      material.paint = tool::GltfPaint::Colour;
-      material.colour = {colour.r, colour.g, colour.b, 255};
-      return;
-    }
-    bool any_alpha_below_255 = false;
-    for (std::size_t i = 3; i < rgba.size(); i += 4) any_alpha_below_255 |= rgba[i] < 255;
-    material.any_alpha_below_255 = any_alpha_below_255;
-    if (image->solid) {
-      material.paint = tool::GltfPaint::Colour;
-      material.colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
-      return;
-    }
-    const tool::SurfacePngInfo info{id, measure.category, image->surface_texture_id, image->texture_id,
-                                    image->palette_id};
-    const std::vector<tool::PngText> text = tool::surface_png_text(info);
-    auto png = tool::encode_png(image->image.width, image->image.height, tool::PngChannels::Rgba, rgba, plan_.effort,
-                                text);
-    if (!png) return;  // libspng refused: painted as failed
-    material.paint = tool::GltfPaint::Texture;
-    material.png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*png));
-    if (plan_.options.form == tool::GltfForm::Gltf) {
-      const std::filesystem::path path = plan_.out_dir / image_file(kImagesDir, id);
-      auto written = guard_.refuse(path);
-      if (written) written = tool::write_output(path, *material.png);
-      if (!written) errors_[work.index] = std::move(written).error();
-    }
+    out = tool::paint_scene_surface(work.read, plan_.options.paint, plan_.effort);
+    if (plan_.options.form != tool::GltfForm::Gltf || !out.material.png) return;
+    // The image file of the gltf form: written once, however many files refer to it.
+    const std::filesystem::path path = plan_.out_dir / image_file(kImagesDir, ids_[work.index]);
+    auto written = guard_.refuse(path);
+    if (written) written = tool::write_output(path, *out.material.png);
+    if (!written) errors_[work.index] = std::move(written).error();
   }
 
   const dat::DatDatabase& portal_;

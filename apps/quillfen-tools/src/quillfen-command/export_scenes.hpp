@@ -17,6 +17,7 @@
 #include "quillfen-command/export_pass.hpp"
 #include "quillfen-command/export_selection.hpp"
 #include "tool-support/console_lines.hpp"
+#include "tool-support/gltf_surfaces.hpp"
 #include "tool-support/gltf_writer.hpp"
 #include "tool-support/id_list.hpp"
 #include "tool-support/output_guard.hpp"
@@ -37,8 +38,7 @@ struct ModelChoice {
   std::vector<tool::IdRange> listed;
 };
 
-// How the surfaces are painted: their decoded images, or their categories' colours.
-enum class ScenePaint : std::uint8_t { Texture, Category };
+using tool::ScenePaint;
 
 struct SceneOptions {
   ModelChoice models;
