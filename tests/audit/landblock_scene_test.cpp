@@ -269,6 +269,41 @@ TEST(LandblockScene, ScenesAndThreadsShareTheCachesMeshes) {
   EXPECT_FALSE(shared.get(0x01000050u)->has_value()) << "a missing mesh is remembered as its error";
 }
 
+// A SetupModel on its own gives the parts a placement of it gives, with its meshes and
+// warnings; one that cannot be read is an error.
+TEST(LandblockScene, ASetupModelOnItsOwnHasThePartsOfItsPlacements) {
+  testing::TempDir dir;
+  testing::DatPair pair;
+  auto broken = triangle_gfx();
+  broken.drawing_polygons.insert_or_assign(3, polygon({0, 9, 1}));
+  pair.portal(kTriangle, broken);
+  pair.portal(kSquare, unit_square(0x08000001));
+  ft::SetupModel setup = setup_model({kSquare, kTriangle, 0x01000099}, {at(1), at(2), at(3)});
+  setup.flags = ft::kSetupHasDefaultScales;
+  setup.default_scales = {{1, 1, 1}, {2, 2, 2}, {0, 0, 0}};
+  pair.portal(kSetup, setup);
+  pair.cell(kInfo, info({Stab{kSetup, at(7)}}));
+  const auto [portal, cells] = open_pair(pair, dir);
+
+  MeshCache cache(portal);
+  const auto alone = setup_model_scene(portal, kSetup, cache);
+  ASSERT_TRUE(alone.has_value());
+  const LandblockScene scene = landblock_scene(portal, cells, kLandblock, cache);
+  EXPECT_EQ(alone->setup_id, kSetup);
+  EXPECT_EQ(alone->parts, scene.placements[0].parts);
+  EXPECT_EQ(alone->meshes, scene.meshes) << "the same meshes from the shared cache";
+  EXPECT_EQ(messages(alone->warnings), messages(scene.warnings));
+  EXPECT_EQ(messages(alone->warnings),
+            (std::vector<std::string>{
+                "0x01000002 polygon 3: left out: it names vertex 9, which the vertex array does not hold",
+                "0x02000001 part 2 scale (0, 0, 0) has a zero or non-finite component: set to (1, 1, 1)",
+                "0x02000001 part 2 0x01000099 has no mesh: GfxObj 0x01000099: File ID 01000099 not found in provider"}));
+
+  const auto missing = setup_model_scene(portal, 0x02000077, cache);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), (SceneError{0x02000077, "SetupModel 0x02000077: File ID 02000077 not found in provider"}));
+}
+
 // A landblock placing a SetupModel of 2048 parts 257 times would ask for more part nodes
 // than a scene holds: the placements past the ceiling keep their nodes without parts.
 TEST(LandblockScene, PartNodesHaveACeiling) {

@@ -209,8 +209,9 @@ std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& 
   SceneMeshes gather(meshes, scratch.meshes, scratch.warnings);
   SetupModelParts parts = parts_of(*setup, setup_id, gather);
   parts.meshes = std::move(scratch.meshes);
-  // The meshes' own warnings after the SetupModel's.
-  parts.warnings.insert(parts.warnings.end(), scratch.warnings.begin(), scratch.warnings.end());
+  // The meshes' own warnings first, as a scene placing the SetupModel lists them.
+  scratch.warnings.insert(scratch.warnings.end(), parts.warnings.begin(), parts.warnings.end());
+  parts.warnings = std::move(scratch.warnings);
   return parts;
 }
 

@@ -111,7 +111,7 @@ struct ScenePart {
   std::uint32_t index = 0;       // N in "part N 0x01000ABC"
   std::uint32_t gfx_obj_id = 0;  // read as a GfxObj whatever its top byte
   NodeFrame frame;               // in the placement with key 0, else the lowest key, else identity
-  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set
+  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set (node_scale)
   std::optional<std::uint32_t> parent_index;  // recorded in the node's extras, moves nothing
   bool has_mesh = false;                      // its GfxObj decoded (the mesh is in the scene)
 
