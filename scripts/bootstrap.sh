@@ -31,9 +31,10 @@ if [[ "${QUILLFEN_WITH_VIEWER:-1}" == 1 || "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
-# The browser tests of the HTML report: Debian's Chromium, driven from Node.js.
+# The browser tests of the HTML report: Debian's Chromium, driven from Node.js; and the
+# readers of the tests' glTF files: the glTF-Validator on Node.js, and assimp.
 if [[ "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
-  packages+=(chromium)
+  packages+=(chromium assimp-utils)
 fi
 
 missing=()
