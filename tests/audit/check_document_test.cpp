@@ -14,9 +14,9 @@ TEST(CheckDocument, WritesEveryMemberInItsPlace) {
   report.records_checked[static_cast<std::size_t>(dat::RecordKind::EnvCell)] = 12;
   report.findings = {
       Finding{CheckRule::MissingReference, Severity::Error, dat::DatKind::Portal, 0x06000182, "",
-              RefField::TexturePalette, 0x04FFFFFE, {0xA9B4}, {0x08000182}},
+              RefField::TexturePalette, 0x04FFFFFE, {0xA9B4}, {0x08000182}, {}, std::nullopt},
       Finding{CheckRule::UnreadableRecord, Severity::Error, dat::DatKind::Cell, 0xA9B40100, "cut \"short\"",
-              std::nullopt, std::nullopt, {}, {}},
+              std::nullopt, std::nullopt, {}, {}, {}, std::nullopt},
   };
   // The portal path is not UTF-8: its byte becomes U+FFFD.
   const std::string expected = R"({
