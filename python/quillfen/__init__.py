@@ -11,6 +11,7 @@ compare two versions of one.
 See docs/PYTHON.md for a tour and the whole API.
 """
 
+from ._costs import landblock_costs
 from ._enums import BspTreeKind, Category, ChangeClass, CheckRule, RecordKind, Severity, SurfaceClass, TextureFormat
 from ._errors import (
     AuditError,
@@ -113,6 +114,8 @@ __all__ = [
     "audit_world", "WorldAudit", "LandblockRow", "WorldSurface", "SurfaceWarning", "AuditProgress",
     # The check and the diff
     "check_world", "CheckReport", "Finding",
+    # The costs
+    "landblock_costs",
     "diff_worlds", "WorldDiff", "FileDiff", "FileChange", "FileTypeTotals", "SurfaceChange", "LandblockChange",
     # Enumerations
     "Category", "TextureFormat", "RecordKind", "BspTreeKind", "Severity", "CheckRule", "ChangeClass", "SurfaceClass",

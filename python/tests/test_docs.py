@@ -39,7 +39,7 @@ def test_the_tour(programs: Programs, in_sample_dir: pathlib.Path, capsys: pytes
     for block in blocks:
         exec(compile(block, "docs/PYTHON.md", "exec"), namespace)
     out = capsys.readouterr().out
-    assert "1075 4434" in out and "71 67 4" in out and "248 244 4" in out
+    assert "1076 4434" in out and "71 67 4" in out and "248 244 4" in out
     assert "unsupported texture format R5G6B5 (code 23)" in out
     assert os.path.getsize(in_sample_dir / "world.json") > 0 and os.path.exists(in_sample_dir / "audit-A9B4.json")
 

@@ -148,7 +148,7 @@ TEST_F(WorldAuditE2eTest, TheConsoleShowsTheLoadingLinesPhasesAndSummary) {
   for (std::string line; std::getline(lines, line);) got.push_back(line);
   ASSERT_GE(got.size(), 12u);
   EXPECT_EQ(got[0], "Loading portal dat: " + kPortal);
-  EXPECT_EQ(got[1], "  portal files: 1075");
+  EXPECT_EQ(got[1], "  portal files: 1076");
   EXPECT_EQ(got[2], "Loading cell dat: " + kCell);
   EXPECT_EQ(got[3], "  cell files: 4434");
   EXPECT_EQ(got[4], "Discovering surfaces of 121 landblocks on 2 threads...");

@@ -1,0 +1,34 @@
+"""landblock_costs: what each landblock costs, as `quillfen size` measures it."""
+
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Iterable, Optional, Union
+
+from ._quillfen import Dat, _landblock_costs
+
+if TYPE_CHECKING:
+    import pandas
+
+    from ._quillfen import LandblockCostRow
+
+
+def landblock_costs(
+    portal: Dat,
+    cell: Dat,
+    landblocks: Optional[Iterable[int]] = None,
+    jobs: Optional[int] = None,
+) -> Union[list[LandblockCostRow], "pandas.DataFrame"]:
+    """The costs of `landblocks` (default: every landblock the cell DAT holds) on `jobs`
+    threads (default: the number of cores), one row per landblock, ascending, with the
+    members of `quillfen size`'s document: landblock, cell_files, cell_bytes, portal_files,
+    portal_bytes, texture_memory, exclusive_texture_memory, models, placements and
+    failed_textures (a list of {"id", "reason"}). Sizes are exact bytes.
+
+    When pandas is installed the rows come as a pandas.DataFrame, one column per member;
+    otherwise as a list of dicts."""
+    rows = _landblock_costs(portal, cell, landblocks, jobs)
+    try:
+        import pandas
+    except ImportError:
+        return rows
+    return pandas.DataFrame(rows)
