@@ -2,14 +2,13 @@
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Iterable, Optional, Union
+import importlib
+from typing import TYPE_CHECKING, Any, Iterable, Optional, Union
 
 from ._quillfen import Dat, _landblock_costs
 
 if TYPE_CHECKING:
-    import pandas
-
-    from ._quillfen import LandblockCostRow
+    from ._quillfen import _LandblockCostRow
 
 
 def landblock_costs(
@@ -17,7 +16,7 @@ def landblock_costs(
     cell: Dat,
     landblocks: Optional[Iterable[int]] = None,
     jobs: Optional[int] = None,
-) -> Union[list[LandblockCostRow], "pandas.DataFrame"]:
+) -> Union[list[_LandblockCostRow], Any]:
     """The costs of `landblocks` (default: every landblock the cell DAT holds) on `jobs`
     threads (default: the number of cores), one row per landblock, ascending, with the
     members of `quillfen size`'s document: landblock, cell_files, cell_bytes, portal_files,
@@ -28,7 +27,7 @@ def landblock_costs(
     otherwise as a list of dicts."""
     rows = _landblock_costs(portal, cell, landblocks, jobs)
     try:
-        import pandas
+        pandas = importlib.import_module("pandas")
     except ImportError:
         return rows
     return pandas.DataFrame(rows)

@@ -886,11 +886,11 @@ def check_world(
 
 # The costs ------------------------------------------------------------------------------
 
-class FailedTextureRow(TypedDict):
+class _FailedTextureRow(TypedDict):
     id: int
     reason: str
 
-class LandblockCostRow(TypedDict):
+class _LandblockCostRow(TypedDict):
     landblock: int
     cell_files: int
     cell_bytes: int
@@ -900,14 +900,14 @@ class LandblockCostRow(TypedDict):
     exclusive_texture_memory: int
     models: int
     placements: int
-    failed_textures: list[FailedTextureRow]
+    failed_textures: list[_FailedTextureRow]
 
 def _landblock_costs(
     portal: Dat,
     cell: Dat,
     landblocks: Optional[Iterable[int]] = None,
     jobs: Optional[int] = None,
-) -> list[LandblockCostRow]: ...
+) -> list[_LandblockCostRow]: ...
 
 # The diff -------------------------------------------------------------------------------
 
