@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
@@ -174,6 +175,8 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabas
       sort_unique(mine.models);
       if (!mine.models.empty() && mine.models.front() == 0) mine.models.erase(mine.models.begin());
     }
+    mine.surfaces.shrink_to_fit();
+    mine.models.shrink_to_fit();
     if (!pairs.take(mine.surfaces.size() + mine.models.size())) mine = {};
     r = {};
   });
@@ -200,12 +203,14 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabas
     if (chains[s].texture_id) texture_of[s] = position_of(texture_ids, *chains[s].texture_id);
   }
   std::vector<std::vector<std::uint32_t>> textures(all_keys.size());
+  // From here on a landblock's surfaces are indices into surface_ids.
   executor.for_each(all_keys.size(), [&](std::size_t i) {
-    for (const std::uint32_t id : reach[i].surfaces) {
-      const std::uint32_t t = texture_of[position_of(surface_ids, id)];
-      if (t != kNone) textures[i].push_back(t);
+    for (std::uint32_t& surface : reach[i].surfaces) {
+      surface = position_of(surface_ids, surface);
+      if (const std::uint32_t t = texture_of[surface]; t != kNone) textures[i].push_back(t);
     }
     sort_unique(textures[i]);
+    textures[i].shrink_to_fit();
   });
   std::vector<std::uint32_t> users(texture_ids.size(), 0);
   std::vector<std::uint8_t> chosen_texture(texture_ids.size(), 0);
@@ -226,81 +231,95 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabas
   std::vector<std::uint32_t> converted_of(texture_ids.size(), kNone);
   for (std::size_t c = 0; c < to_convert.size(); ++c) converted_of[position_of(texture_ids, to_convert[c])] = static_cast<std::uint32_t>(c);
 
-  // Each chosen landblock's rows, and the portal files it reaches as index entries.
+  // The portal files each surface and each chosen model stands for, as index entries,
+  // looked up once rather than once a landblock.
   const auto entries = portal.files().entries();
-  const auto entry_of = [&](std::uint32_t id) -> std::uint32_t {
-    const dat::DatFileEntry* entry = portal.files().find(id);
+  const auto entry_of = [&](std::optional<std::uint32_t> id) -> std::uint32_t {
+    const dat::DatFileEntry* entry = id ? portal.files().find(*id) : nullptr;
     return entry == nullptr ? kNone : static_cast<std::uint32_t>(entry - entries.data());
   };
+  std::vector<std::array<std::uint32_t, 4>> surface_entries(chains.size());
+  executor.for_each(chains.size(), [&](std::size_t s) {
+    const SurfaceChain& chain = chains[s];
+    surface_entries[s] = {entry_of(chain.surface_id), entry_of(chain.surface_texture_id), entry_of(chain.texture_id),
+                          entry_of(chain.palette_id)};
+  });
   std::vector<std::size_t> rows;  // indices into all_keys of the chosen landblocks
+  std::vector<std::uint32_t> models;
   for (std::size_t i = 0; i < all_keys.size(); ++i) {
-    if (chosen[i] != 0) rows.push_back(i);
+    if (chosen[i] == 0) continue;
+    rows.push_back(i);
+    models.insert(models.end(), reach[i].models.begin(), reach[i].models.end());
   }
+  sort_unique(models);
+  std::vector<std::uint32_t> model_entries(models.size());
+  executor.for_each(models.size(), [&](std::size_t m) { model_entries[m] = entry_of(models[m]); });
+
+  // Each chosen landblock's row. Landblocks go in contiguous runs, each with its own marks
+  // over the portal index: a landblock counts its files without sorting them, and each
+  // run keeps which files its landblocks reached, for the totals.
   WorldCosts costs;
   costs.landblocks.resize(rows.size());
-  std::vector<std::vector<std::uint32_t>> portal_entries(rows.size());
-  executor.for_each(rows.size(), [&](std::size_t row) {
-    const std::size_t i = rows[row];
-    const std::uint16_t key = all_keys[i];
-    LandblockCost& cost = costs.landblocks[row];
-    cost.landblock = key;
-    cost.placements = reach[i].placements;
-    cost.models = reach[i].models.size();
-    const auto count_cell = [&cost](const dat::DatFileEntry& entry) {
-      ++cost.cell_files;
-      cost.cell_bytes += entry.size;
-    };
-    for (const dat::DatFileEntry& entry :
-         cell.files().range(ids::cell_id(key, ids::kFirstInteriorCell), ids::cell_id(key, ids::kLastInteriorCell))) {
-      count_cell(entry);
-    }
-    if (const dat::DatFileEntry* info = cell.files().find(ids::landblock_info_id(key))) count_cell(*info);
-
-    std::vector<std::uint32_t>& reached = portal_entries[row];
-    const auto add = [&](std::uint32_t id) {
-      if (const std::uint32_t e = entry_of(id); e != kNone) reached.push_back(e);
-    };
-    for (const std::uint32_t id : reach[i].models) add(id);
-    for (const std::uint32_t id : reach[i].surfaces) {
-      add(id);
-      const SurfaceChain& chain = chains[position_of(surface_ids, id)];
-      if (chain.surface_texture_id) add(*chain.surface_texture_id);
-      if (chain.texture_id) add(*chain.texture_id);
-      if (chain.palette_id) add(*chain.palette_id);
-    }
-    sort_unique(reached);
-    cost.portal_files = reached.size();
-    for (const std::uint32_t e : reached) cost.portal_bytes += entries[e].size;
-
-    for (const std::uint32_t t : textures[i]) {
-      const Converted& texture = converted[converted_of[t]];
-      if (texture.failure) {
-        cost.failed_textures.push_back({texture_ids[t], *texture.failure});
-        continue;
+  const std::size_t runs = std::min(rows.size(), std::max<std::size_t>(1, executor.concurrency() * 8));
+  std::vector<std::vector<bool>> run_reached(runs);
+  executor.for_each(runs, [&](std::size_t run) {
+    std::vector<std::uint32_t> mark(entries.size(), 0);
+    std::vector<bool>& reached = run_reached[run];
+    reached.assign(entries.size(), false);
+    std::uint32_t generation = 0;
+    for (std::size_t row = rows.size() * run / runs; row < rows.size() * (run + 1) / runs; ++row) {
+      const std::size_t i = rows[row];
+      const std::uint16_t key = all_keys[i];
+      LandblockCost& cost = costs.landblocks[row];
+      cost.landblock = key;
+      cost.placements = reach[i].placements;
+      cost.models = reach[i].models.size();
+      const auto count_cell = [&cost](const dat::DatFileEntry& entry) {
+        ++cost.cell_files;
+        cost.cell_bytes += entry.size;
+      };
+      for (const dat::DatFileEntry& entry :
+           cell.files().range(ids::cell_id(key, ids::kFirstInteriorCell), ids::cell_id(key, ids::kLastInteriorCell))) {
+        count_cell(entry);
       }
-      cost.texture_memory += texture.memory;
-      if (users[t] == 1) cost.exclusive_texture_memory += texture.memory;
+      if (const dat::DatFileEntry* info = cell.files().find(ids::landblock_info_id(key))) count_cell(*info);
+
+      ++generation;
+      const auto add = [&](std::uint32_t e) {
+        if (e == kNone || mark[e] == generation) return;
+        mark[e] = generation;
+        reached[e] = true;
+        ++cost.portal_files;
+        cost.portal_bytes += entries[e].size;
+      };
+      for (const std::uint32_t id : reach[i].models) add(model_entries[position_of(models, id)]);
+      for (const std::uint32_t surface : reach[i].surfaces) {
+        for (const std::uint32_t e : surface_entries[surface]) add(e);
+      }
+
+      for (const std::uint32_t t : textures[i]) {
+        const Converted& texture = converted[converted_of[t]];
+        if (texture.failure) {
+          cost.failed_textures.push_back({texture_ids[t], *texture.failure});
+          continue;
+        }
+        cost.texture_memory += texture.memory;
+        if (users[t] == 1) cost.exclusive_texture_memory += texture.memory;
+      }
     }
   });
 
   // The totals, what the landblocks share counted once.
   CostTotals& totals = costs.totals;
   totals.landblocks = rows.size();
-  std::vector<bool> portal_reached(entries.size(), false);
-  std::vector<std::uint32_t> models;
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    const LandblockCost& cost = costs.landblocks[row];
+  for (const LandblockCost& cost : costs.landblocks) {
     totals.cell_files += cost.cell_files;
     totals.cell_bytes += cost.cell_bytes;
     totals.placements += cost.placements;
-    for (const std::uint32_t e : portal_entries[row]) portal_reached[e] = true;
-    const auto& mine = reach[rows[row]].models;
-    models.insert(models.end(), mine.begin(), mine.end());
   }
-  sort_unique(models);
   totals.models = models.size();
   for (std::size_t e = 0; e < entries.size(); ++e) {
-    if (!portal_reached[e]) continue;
+    if (std::none_of(run_reached.begin(), run_reached.end(), [e](const std::vector<bool>& r) { return r[e]; })) continue;
     ++totals.portal_files;
     totals.portal_bytes += entries[e].size;
   }
