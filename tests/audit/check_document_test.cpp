@@ -94,7 +94,7 @@ TEST(CheckDocument, ADuplicateListsItsGroupAndTheBytesItWastes) {
                       "      \"landblocks\": [\"0xA9B4\"]\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\"duplicate-image\": 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"duplicate-image\": 1,\n"), std::string::npos) << text;
 }
 
 TEST(CheckDocument, ASinkThatRefusesStopsIt) {
