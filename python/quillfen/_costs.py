@@ -2,21 +2,27 @@
 
 from __future__ import annotations
 
-import importlib
-from typing import TYPE_CHECKING, Any, Iterable, Optional, Union
+import importlib as _importlib
+from typing import TYPE_CHECKING as _TYPE_CHECKING
 
-from ._quillfen import Dat, _landblock_costs
+from ._quillfen import _landblock_costs
 
-if TYPE_CHECKING:
+if _TYPE_CHECKING:
+    from typing import Any as _Any
+    from typing import Iterable as _Iterable
+    from typing import Optional as _Optional
+    from typing import Union as _Union
+
+    from ._quillfen import Dat as _Dat
     from ._quillfen import _LandblockCostRow
 
 
 def landblock_costs(
-    portal: Dat,
-    cell: Dat,
-    landblocks: Optional[Iterable[int]] = None,
-    jobs: Optional[int] = None,
-) -> Union[list[_LandblockCostRow], Any]:
+    portal: _Dat,
+    cell: _Dat,
+    landblocks: _Optional[_Iterable[int]] = None,
+    jobs: _Optional[int] = None,
+) -> _Union[list[_LandblockCostRow], _Any]:
     """The costs of `landblocks` (default: every landblock the cell DAT holds) on `jobs`
     threads (default: the number of cores), one row per landblock, ascending, with the
     members of `quillfen size`'s document: landblock, cell_files, cell_bytes, portal_files,
@@ -27,7 +33,7 @@ def landblock_costs(
     otherwise as a list of dicts."""
     rows = _landblock_costs(portal, cell, landblocks, jobs)
     try:
-        pandas = importlib.import_module("pandas")
+        pandas = _importlib.import_module("pandas")
     except ImportError:
         return rows
     return pandas.DataFrame(rows)

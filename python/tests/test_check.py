@@ -98,7 +98,7 @@ def test_reach_from_one_landblock_leaves_the_rest_unreached(portal: quillfen.Dat
     assert town.counts[quillfen.CheckRule.Unreached] == len(unreached)
     assert set(town.unreached_surfaces) == {f.id for f in unreached if f.type == "Surface"}
     # Every record is checked whatever the landblocks: the broken ones are the same.
-    broken = [(f.rule, f.id, f.field, f.target) for f in check.findings]
+    broken = [(f.rule, f.id, f.field, f.target) for f in check.findings if f.rule is not quillfen.CheckRule.Unreached]
     assert [(f.rule, f.id, f.field, f.target) for f in town.findings if f.rule is not quillfen.CheckRule.Unreached] \
         == broken
     assert town.records_checked == check.records_checked
