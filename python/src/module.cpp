@@ -10,6 +10,7 @@
 #include "python_errors.hpp"
 #include "quillfen/version.hpp"
 #include "records_binding.hpp"
+#include "scene_binding.hpp"
 
 namespace py = pybind11;
 
@@ -29,4 +30,5 @@ PYBIND11_MODULE(_quillfen, module) {
   bind_check(module);
   bind_costs(module);
   bind_diff(module);
+  bind_scenes(module);
 }
