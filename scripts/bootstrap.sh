@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libsquish-dev libtbb-dev libspng-dev
+  libsquish-dev libtbb-dev libspng-dev libxxhash-dev
   # The Python module (python/), built for and tested with Debian's /usr/bin/python3.
   python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-mypy
   # The Debian package: man pages from the programs' help, its dependencies (dpkg-shlibdeps,

@@ -43,9 +43,9 @@ TEST(ReportCheckData, ACheckBringsItsFindingsWithTheirSentences) {
   check.records_checked[static_cast<std::size_t>(dat::RecordKind::Surface)] = 2;
   check.findings = {
       audit::Finding{audit::CheckRule::MissingReference, audit::Severity::Warning, dat::DatKind::Portal, 0x08000182,
-                     "", audit::RefField::SurfacePalette, 0x04000608, {0xA9B4}, {0x08000182}},
+                     "", audit::RefField::SurfacePalette, 0x04000608, {0xA9B4}, {0x08000182}, {}, std::nullopt},
       audit::Finding{audit::CheckRule::Unreached, audit::Severity::Info, dat::DatKind::Portal, 0x08000400, "",
-                     std::nullopt, std::nullopt, {}, {}},
+                     std::nullopt, std::nullopt, {}, {}, {}, std::nullopt},
   };
   const std::uint32_t unreached[] = {7};
   const json data = script_json(report_check_script(WorldAudit{}, &check, unreached));
