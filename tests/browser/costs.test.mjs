@@ -123,3 +123,32 @@ test('a report without costs says how to get them', async () => {
   const page = await open(plainUrl + '#costs', 'costs');
   assert.match(await page.$eval('#view', (e) => e.textContent), /without costs/);
 });
+
+test('with the check, the duplicate groups show their copies side by side, the most wasteful first', async () => {
+  const check = JSON.parse(fs.readFileSync(path.join(dir, 'check.json'), 'utf8'));
+  const groups = check.findings.filter((f) => f.rule === 'duplicate-image');
+  assert.ok(groups.length > 0, 'the sample world stores identical images under several ids');
+  const page = await open(pageUrl + '#check', 'check');
+  for (const button of await page.$$('section[data-rule="duplicate-image"] > button')) await button.click();
+  const rows = await page.$$eval('section[data-rule="duplicate-image"] tbody tr', (all) => all.map((tr) => ({
+    id: tr.dataset.record,
+    copies: [...tr.querySelectorAll('.duplicate-thumbs .card')].map((c) => c.dataset.copy),
+    thumbs: tr.querySelectorAll('.duplicate-thumbs .thumb').length,
+  })));
+  assert.equal(rows.length, groups.length);
+  const wasted = new Map(groups.map((g) => [hexOf(g.id), g.wasted_bytes]));
+  for (let i = 1; i < rows.length; ++i) assert.ok(wasted.get(rows[i - 1].id) >= wasted.get(rows[i].id));
+  for (const row of rows) {
+    const group = groups.find((g) => hexOf(g.id) === row.id);
+    assert.deepEqual(row.copies, group.ids.map(hexOf));
+  }
+  // Each copy a surface of the report draws shows that surface's thumbnail: most groups
+  // show several copies side by side.
+  const script = fs.readFileSync(path.join(dir, 'report', 'report-check.js'), 'utf8');
+  const shown = JSON.parse(script.slice('window.quillfenCheck = '.length, -2)).check.findings;
+  for (const row of rows) {
+    const finding = shown.find((f) => f.rule === 'duplicate-image' && f.id === parseInt(row.id, 16));
+    assert.equal(row.thumbs, finding.group_surfaces.filter((s) => s !== 0).length, row.id);
+  }
+  assert.ok(rows.filter((row) => row.thumbs >= 2).length > rows.length / 2, JSON.stringify(rows));
+});

@@ -238,6 +238,12 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   } else if (cli.html) {
     shown.emplace(world, observer.thumbnails());
   }
+  // Which surfaces draw the Textures of the check's duplicate groups, for their thumbnails.
+  std::vector<std::uint32_t> textures_of_surfaces;
+  if (shown && check) {
+    dats->portal.restart_work_budget();
+    textures_of_surfaces = surface_textures(shown->world(), dats->portal, executor);
+  }
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
   // A report whose images could not all be written is not written: it would show holes.
@@ -252,7 +258,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
                                                    shown->thumbnails(),    tool::project_version(),
                                                    cli.images,             check ? &check->report : nullptr,
                                                    shown->unreached(),     scenes,
-                                                   costs ? &*costs : nullptr};
+                                                   costs ? &*costs : nullptr, textures_of_surfaces};
                          report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;

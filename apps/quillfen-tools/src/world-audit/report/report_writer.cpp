@@ -118,7 +118,7 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
       },
       [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
       [&] {
-        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached));
+        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached, inputs.surface_textures));
       },
       [&] { return tool::write_output(scene_index_path, scene_index_script(scenes)); },
       [&] { return tool::write_output(costs_path, report_costs_script(inputs.world, inputs.costs, inputs.paths)); },

@@ -33,6 +33,7 @@ struct ReportInputs {
   std::span<const std::uint32_t> unreached = {};  // positions in world.surfaces no landblock reaches
   std::span<const SceneIndexEntry> scenes = {};   // the scenes written (--scenes), for scenes/index.js
   const WorldCosts* costs = nullptr;              // after --costs
+  std::span<const std::uint32_t> surface_textures = {};  // each of world.surfaces' Texture id, after --check
 };
 
 // Writes the report under out_dir/report, each file whole or not at all. The page's
