@@ -17,9 +17,10 @@ using dat::file_type::SetupModel;
 
 namespace {
 
-// The most part nodes one scene holds. A real landblock places a few thousand; a hostile
-// one placing a SetupModel of 100,000 parts 100,000 times would otherwise ask for 10^10.
-constexpr std::size_t kMaxSceneParts = std::size_t{1} << 20;
+// The most part nodes one scene holds (about 40 MB of them). A real landblock places a few
+// thousand; a hostile one placing a SetupModel of 100,000 parts 100,000 times would
+// otherwise ask for 10^10.
+constexpr std::size_t kMaxSceneParts = std::size_t{1} << 19;
 
 // A part's frame: in the placement with key 0, else in the one with the lowest key, else
 // the identity.
@@ -208,8 +209,9 @@ std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& 
   SceneMeshes gather(meshes, scratch.meshes, scratch.warnings);
   SetupModelParts parts = parts_of(*setup, setup_id, gather);
   parts.meshes = std::move(scratch.meshes);
-  // The meshes' own warnings after the SetupModel's.
-  parts.warnings.insert(parts.warnings.end(), scratch.warnings.begin(), scratch.warnings.end());
+  // The meshes' own warnings first, as a scene placing the SetupModel lists them.
+  scratch.warnings.insert(scratch.warnings.end(), parts.warnings.begin(), parts.warnings.end());
+  parts.warnings = std::move(scratch.warnings);
   return parts;
 }
 

@@ -119,18 +119,18 @@ class MeshBuilder {
     if (negative && !check_side(*negative, polygon, "negative")) return;
 
     const auto face = face_normal(points_);
-    if (!face) warn("no usable normal: its points span no plane; normals set to (0, 0, 1)");
-    const Vec3 fallback = face.value_or(Vec3{0.0f, 0.0f, 1.0f});
-    bool uv_mended = false;
+    bool no_normal = false;
     drawn_.clear();
     for (std::size_t i = 0; i < points_.size(); ++i) {
       const auto& origin = points_[i]->origin;
       const auto& stored = points_[i]->normal;
-      DrawnVertex vertex{{origin.x, origin.y, origin.z},
-                         unit(stored.x, stored.y, stored.z).value_or(fallback),
-                         {0.0f, 0.0f}};
-      drawn_.push_back(vertex);
+      auto normal = unit(stored.x, stored.y, stored.z);
+      if (!normal) normal = face;
+      if (!normal) no_normal = true;
+      drawn_.push_back({{origin.x, origin.y, origin.z}, normal.value_or(Vec3{0.0f, 0.0f, 1.0f}), {0.0f, 0.0f}});
     }
+    if (no_normal) warn("no usable normal: its points span no plane; normals set to (0, 0, 1)");
+    bool uv_mended = false;
     draw_side(positive, false, uv_mended);
     if (negative) draw_side(*negative, true, uv_mended);
     if (uv_mended) warn("a UV that is not finite was set to 0");

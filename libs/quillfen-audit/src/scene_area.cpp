@@ -27,23 +27,34 @@ std::map<std::string, double> by_category(const std::map<std::uint32_t, double>&
 
 }  // namespace
 
-std::vector<PlacedMesh> placed_meshes(const LandblockScene& scene) {
-  std::vector<PlacedMesh> placed;
+namespace {
+
+// Hands each drawn mesh to `each` in placement order, then part order, without gathering
+// them: a scene may hold half a million part nodes.
+template <class Each>
+void for_each_placed_mesh(const LandblockScene& scene, Each&& each) {
   for (std::size_t i = 0; i < scene.placements.size(); ++i) {
     const ScenePlacement& placement = scene.placements[i];
     const Transform outer = node_transform(placement.frame);
     if (placement.has_mesh) {
       if (const ModelMesh* mesh = find_mesh(scene, placement.model_id)) {
-        placed.push_back(PlacedMesh{mesh, i, std::nullopt, std::nullopt, outer});
+        each(PlacedMesh{mesh, i, std::nullopt, std::nullopt, outer});
       }
     }
     for (const ScenePart& part : placement.parts) {
       if (!part.has_mesh) continue;
       if (const ModelMesh* mesh = find_mesh(scene, part.gfx_obj_id)) {
-        placed.push_back(PlacedMesh{mesh, i, part.index, part.scale, compose(outer, node_transform(part.frame, part.scale))});
+        each(PlacedMesh{mesh, i, part.index, part.scale, compose(outer, node_transform(part.frame, part.scale))});
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<PlacedMesh> placed_meshes(const LandblockScene& scene) {
+  std::vector<PlacedMesh> placed;
+  for_each_placed_mesh(scene, [&placed](const PlacedMesh& mesh) { placed.push_back(mesh); });
   return placed;
 }
 
@@ -84,20 +95,20 @@ std::map<std::string, double> area_by_category(const LandblockScene& scene, cons
   // times is one measurement, and the category of each surface is asked once.
   std::map<std::pair<const ModelMesh*, std::optional<std::array<float, 3>>>, std::map<std::uint32_t, double>> measured;
   std::map<std::uint32_t, double> by_surface;
-  for (const PlacedMesh& placed : placed_meshes(scene)) {
+  for_each_placed_mesh(scene, [&](const PlacedMesh& placed) {
     auto [it, added] = measured.try_emplace({placed.mesh, placed.scale});
     if (added) it->second = mesh_area_by_surface(*placed.mesh, placed.scale);
     for (const auto& [surface_id, area] : it->second) by_surface[surface_id] += area;
-  }
+  });
   return by_category(by_surface, category_of);
 }
 
 SceneCounts drawn_counts(const LandblockScene& scene) {
   SceneCounts counts;
-  for (const PlacedMesh& placed : placed_meshes(scene)) {
+  for_each_placed_mesh(scene, [&counts](const PlacedMesh& placed) {
     counts.triangles += placed.mesh->triangles.size();
     counts.vertices += placed.mesh->positions.size();
-  }
+  });
   return counts;
 }
 

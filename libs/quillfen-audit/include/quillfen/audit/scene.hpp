@@ -111,7 +111,7 @@ struct ScenePart {
   std::uint32_t index = 0;       // N in "part N 0x01000ABC"
   std::uint32_t gfx_obj_id = 0;  // read as a GfxObj whatever its top byte
   NodeFrame frame;               // in the placement with key 0, else the lowest key, else identity
-  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set
+  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set (node_scale)
   std::optional<std::uint32_t> parent_index;  // recorded in the node's extras, moves nothing
   bool has_mesh = false;                      // its GfxObj decoded (the mesh is in the scene)
 
@@ -187,6 +187,12 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
 
 // The category of a surface for painting and areas; nothing for a surface that failed to
 // decode.
+// The names of a scene's nodes: "landblock 0xA9B4"; "object 0 0x02000123", "building 0
+// 0x01000456", "cell 0xA9B40100 object 0 0x02000789"; "part 0 0x01000ABC".
+std::string scene_node_name(std::uint16_t landblock);
+std::string placement_node_name(const ScenePlacement& placement);
+std::string part_node_name(const ScenePart& part);
+
 // A node's transform as a 3 x 4 matrix: rows of rotation times scale, then the translation
 // in the last column. Composed in double so that placing a mesh adds no float rounding of
 // its own beyond the final conversion.
