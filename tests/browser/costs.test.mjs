@@ -152,3 +152,19 @@ test('with the check, the duplicate groups show their copies side by side, the m
   }
   assert.ok(rows.filter((row) => row.thumbs >= 2).length > rows.length / 2, JSON.stringify(rows));
 });
+
+// A build without Node embeds the layout's stand-in: the same report with it in place.
+test('without the treemap layout the view says so and shows the rest', async () => {
+  const copy = fs.mkdtempSync(path.join(work, 'costs-without-layout-'));
+  fs.cpSync(path.join(dir, 'report'), copy, { recursive: true });
+  const standIn = new URL('../../apps/quillfen-tools/scene-viewer/treemap_unavailable.js', import.meta.url);
+  fs.copyFileSync(standIn, path.join(copy, 'js', 'treemap_layout.js'));
+  try {
+    const page = await open(pathToFileURL(path.join(copy, 'index.html')).href + '#costs', 'costs');
+    assert.match(await page.$eval('[data-treemap="unavailable"]', (e) => e.textContent), /not in this build/);
+    assert.equal((await tableKeys(page)).length, costs.landblocks.length);
+    assert.ok(await colours(page, 'canvas.costs-map') > 3);
+  } finally {
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
+});
