@@ -168,3 +168,12 @@ test('without the treemap layout the view says so and shows the rest', async () 
     fs.rmSync(copy, { recursive: true, force: true });
   }
 });
+
+test('a URL with a sort opens the table sorted so', async () => {
+  const page = await open(pageUrl + '#costs&sort=models&order=asc', 'costs');
+  const expected = [...costs.landblocks]
+    .sort((a, b) => a.models - b.models || parseInt(a.landblock, 16) - parseInt(b.landblock, 16))
+    .map((r) => hexOf(r.landblock));
+  assert.deepEqual(await tableKeys(page), expected);
+  assert.equal(await page.$eval('th[data-column="models"]', (th) => th.getAttribute('aria-sort')), 'ascending');
+});

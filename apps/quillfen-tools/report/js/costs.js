@@ -256,10 +256,10 @@
           treemap.draw();
           Q.setState(main, 'costs', 'ready');
         });
+      // Sorting replaces the URL without a hash change; a URL with another sort, opened or
+      // reached by the history, draws the view afresh.
       return { ready, dispose() { map.mapView.dispose(); } };
     },
-    // Sorting changes only the URL's parameters: the view stays as it is.
-    update() {},
   };
 
   // A landblock's costs for its view: null without costs.

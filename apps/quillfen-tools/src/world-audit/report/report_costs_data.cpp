@@ -38,8 +38,10 @@ void write_largest(JsonWriter& json, const WorldAudit& world) {
     }
     if (ranked.empty()) continue;
     const std::size_t shown = std::min(ranked.size(), kLargestTextures);
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(),
-                      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    const auto larger = [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    };
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(), larger);
     json.key(fmt::format("{:04X}", landblock.key));
     json.begin_inline_array();
     for (std::size_t n = 0; n < shown; ++n) {
