@@ -211,7 +211,8 @@
         }, Q.svg('title', {}, `${name}: ${Q.bytesText(node.value)} (${Q.count(node.value)} bytes)`));
         svg.append(rect);
         if (w > 60 && h > 14) {
-          svg.append(Q.svg('text', { x: String(node.x0 + 4), y: String(node.y0 + 12), class: 'treemap-label' },
+          svg.append(Q.svg('text', { x: String(node.x0 + 4), y: String(node.y0 + (node.leaf ? 12 : 10)),
+            class: node.leaf ? 'treemap-label' : 'treemap-label treemap-parent' },
             `${node.name} ${Q.bytesText(node.value)}`));
         }
       }
