@@ -1,10 +1,12 @@
 # The world report's 3D view: scene-viewer/viewer.js and three.js bundled by esbuild
 # into one classic script, js/scene_viewer.js, embedded in the program beside the report's
-# other files (report_viewer_assets()). three.js and esbuild come from npm, pinned by
+# other files (report_viewer_assets()); and so too the Costs view's treemap layout,
+# scene-viewer/treemap_layout.js with d3-hierarchy, as js/treemap_layout.js. three.js and esbuild come from npm, pinned by
 # scene-viewer/package-lock.json and installed with `npm ci` into the build tree;
 # nothing of them is kept in the repository. Without Node or npm (or with
 # QUILLFEN_SCENE_VIEWER=OFF) the stand-in scene-viewer/unavailable.js is embedded
-# instead, so every program still builds and the report says the view is not in it.
+# instead (and treemap_unavailable.js for the layout), so every program still builds and
+# the report says the view and the treemap are not in it.
 #
 #   quillfen_scene_viewer(TARGET_SOURCES_VAR)  sets the variable to the generated source.
 option(QUILLFEN_SCENE_VIEWER "Bundle the world report's 3D view (needs node and npm)" ON)
@@ -14,6 +16,7 @@ function(quillfen_scene_viewer out_var)
   set(npm_dir ${CMAKE_CURRENT_BINARY_DIR}/scene-viewer-npm)
   set(bundle_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/viewer)
   set(bundle ${bundle_dir}/js/scene_viewer.js)
+  set(treemap_bundle ${bundle_dir}/js/treemap_layout.js)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated/report_viewer_assets.cpp)
 
   find_program(QUILLFEN_NODE_PROGRAM node)
@@ -38,6 +41,14 @@ function(quillfen_scene_viewer out_var)
       DEPENDS ${source_dir}/viewer.js ${npm_dir}/node_modules/.package-lock.json
       COMMENT "Bundling the report's 3D view (esbuild)"
       VERBATIM)
+    add_custom_command(
+      OUTPUT ${treemap_bundle}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source_dir}/treemap_layout.js ${npm_dir}/treemap_layout.js
+      COMMAND ${QUILLFEN_NODE_PROGRAM} ${npm_dir}/node_modules/esbuild/bin/esbuild ${npm_dir}/treemap_layout.js
+              --bundle --format=iife --minify --target=es2020 --log-level=warning --outfile=${treemap_bundle}
+      DEPENDS ${source_dir}/treemap_layout.js ${npm_dir}/node_modules/.package-lock.json
+      COMMENT "Bundling the report's treemap layout (esbuild)"
+      VERBATIM)
   else()
     message(STATUS "World report 3D view: not in this build (no node and npm, or QUILLFEN_SCENE_VIEWER=OFF)")
     add_custom_command(
@@ -46,14 +57,20 @@ function(quillfen_scene_viewer out_var)
       DEPENDS ${source_dir}/unavailable.js
       COMMENT "The report's 3D view is not in this build"
       VERBATIM)
+    add_custom_command(
+      OUTPUT ${treemap_bundle}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source_dir}/treemap_unavailable.js ${treemap_bundle}
+      DEPENDS ${source_dir}/treemap_unavailable.js
+      COMMENT "The report's treemap is not in this build"
+      VERBATIM)
   endif()
 
   add_custom_command(
     OUTPUT ${generated}
-    COMMAND ${CMAKE_COMMAND} -DBASE_DIR=${bundle_dir} "-DFILES=js/scene_viewer.js"
+    COMMAND ${CMAKE_COMMAND} -DBASE_DIR=${bundle_dir} "-DFILES=js/scene_viewer.js|js/treemap_layout.js"
             -DHEADER=world-audit/report/report_viewer_assets.hpp -DNAMESPACE=quillfen::world
             -DFUNCTION=report_viewer_assets -DOUTPUT=${generated} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
-    DEPENDS ${bundle} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    DEPENDS ${bundle} ${treemap_bundle} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
     COMMENT "Embedding the report's 3D view"
     VERBATIM)
   set(${out_var} ${generated} PARENT_SCOPE)

@@ -46,6 +46,8 @@
     main.append(Q.el('p', { class: 'summary' },
       `${Q.count(L.surfaces[row])} surfaces: ${Q.count(L.decoded[row])} decoded, ${Q.count(L.failed[row])} failed`,
       dominant ? `; mostly ${dominant.name}.` : '.'));
+    const costs = Q.landblockCostsSection && Q.landblockCostsSection(L.key[row]);
+    if (costs) main.append(costs);
     groups.forEach((group, index) => {
       if (group.length === 0) return;
       const category = R.categories[index];

@@ -33,6 +33,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   bool html = false;
   bool images = false;
   bool check = false;
+  bool costs = false;
   std::string scenes;
   bool list = false;
   bool quiet = false;
@@ -64,6 +65,9 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.add_flag("--check", check,
                "Also check every record of both DATs, every reference and what the landblocks reach: "
                "DIR/check.json, as quillfen check writes it");
+  app.add_flag("--costs", costs,
+               "Also measure what each landblock costs (files, bytes, texture memory): DIR/costs.json, as "
+               "quillfen size --out writes it, and the report's Costs view");
   app.add_flag("--list", list, "Print the landblocks the cell DAT holds and exit");
   app.add_flag("--quiet", quiet, "Print errors only");
   app.add_flag("--version", version, "Print the version and exit");
@@ -87,6 +91,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.html = html || images || cli.scenes;
   cli.images = images;
   cli.check = check;
+  cli.costs = costs;
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");

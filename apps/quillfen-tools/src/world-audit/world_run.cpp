@@ -34,6 +34,7 @@
 #include "world-audit/report/scene_outputs.hpp"
 #include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_check.hpp"
+#include "world-audit/world_costs.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -79,8 +80,10 @@ std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
     if (auto made = tool::make_directory(cli.out_dir / kReportDir / kScenesDir / "surfaces"); !made) return made;
   }
   for (const std::string_view name :
-       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc}) {
+       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc,
+        kCostsDoc}) {
     if (name == audit::kCheckDoc && !cli.check) continue;
+    if (name == kCostsDoc && !cli.costs) continue;
     if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
   }
   return {};
@@ -167,7 +170,8 @@ void print_summary(tool::Console& console, const WorldCli& cli, const WorldSumma
       cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
   std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
   if (cli.images) report += fmt::format(", {}/{}/ ({} PNGs)", kReportDir, kImagesDir, images);
-  const std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  if (cli.costs) check += fmt::format(", {}", kCostsDoc);
   console.line("Wrote {}: {}, {}, {}, {}, {}{}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
                audit::kWarningsDoc, kMaterialMap, kColourMap, check, per_landblock, report);
 }
@@ -208,6 +212,13 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     check = std::move(*checked);
   }
 
+  std::optional<WorldCosts> costs;
+  if (cli.costs) {
+    auto measured = measure_costs(dats->portal, dats->cell, keys, executor, console);
+    if (!measured) return std::unexpected(measured.error());
+    costs = std::move(*measured);
+  }
+
   // The scenes come before the report, whose index of them names only files that are there.
   std::vector<SceneIndexEntry> scenes;
   if (cli.scenes) {
@@ -227,6 +238,12 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   } else if (cli.html) {
     shown.emplace(world, observer.thumbnails());
   }
+  // Which surfaces draw the Textures of the check's duplicate groups, for their thumbnails.
+  std::vector<std::uint32_t> textures_of_surfaces;
+  if (shown && check) {
+    dats->portal.restart_work_budget();
+    textures_of_surfaces = surface_textures(shown->world(), dats->portal, executor);
+  }
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
   // A report whose images could not all be written is not written: it would show holes.
@@ -240,7 +257,8 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
                          const ReportInputs inputs{shown->world(),         summary,    paths,
                                                    shown->thumbnails(),    tool::project_version(),
                                                    cli.images,             check ? &check->report : nullptr,
-                                                   shown->unreached(),     scenes};
+                                                   shown->unreached(),     scenes,
+                                                   costs ? &*costs : nullptr, textures_of_surfaces};
                          report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;
@@ -250,6 +268,9 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
       return audit::write_check_doc(check->report, paths, tool, sink);
     });
     if (!written) return written;
+  }
+  if (costs) {
+    if (auto written = write_costs_output(cli.out_dir, costs->costs, paths); !written) return written;
   }
   if (cli.per_landblock) {
     if (auto written = write_landblock_docs(cli.out_dir, world, paths); !written) return written;

@@ -18,6 +18,7 @@
 #include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_check_data.hpp"
+#include "world-audit/report/report_costs_data.hpp"
 #include "world-audit/report/report_data.hpp"
 #include "world-audit/report/report_viewer_assets.hpp"
 #include "world-audit/report/surface_images.hpp"
@@ -92,7 +93,8 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   for (const Output& file : files) {
     if (auto refused = refuse_dat(file.path, inputs.paths); !refused) return refused;
   }
-  for (const auto& path : {data_path, uses_path, check_path, scene_index_path}) {
+  const std::filesystem::path costs_path = dir / kReportCostsScript;
+  for (const auto& path : {data_path, uses_path, check_path, scene_index_path, costs_path}) {
     if (auto refused = refuse_dat(path, inputs.paths); !refused) return refused;
   }
 
@@ -108,7 +110,7 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   // Without --scenes the index is empty, so that the page says how to write a scene.
   if (auto made = tool::make_directory(scene_index_path.parent_path()); !made) return made;
   const std::vector<SceneIndexEntry> scenes(inputs.scenes.begin(), inputs.scenes.end());
-  const std::array<tool::Job, 4> data_jobs{
+  const std::array<tool::Job, 5> data_jobs{
       [&] {
         return tool::write_output(data_path,
                                   report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version,
@@ -116,9 +118,10 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
       },
       [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
       [&] {
-        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached));
+        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached, inputs.surface_textures));
       },
       [&] { return tool::write_output(scene_index_path, scene_index_script(scenes)); },
+      [&] { return tool::write_output(costs_path, report_costs_script(inputs.world, inputs.costs, inputs.paths)); },
   };
   return tool::run_jobs(data_jobs);
 }
