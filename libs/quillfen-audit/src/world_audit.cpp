@@ -1,5 +1,6 @@
-// A world audit's phases, one after the other, redone on one thread when a work budget
-// ran out (budget_rerun.hpp).
+// A world audit's phases, one after the other, and the two halves it offers on their own
+// (the surfaces landblocks reach; the audit of given surfaces); each redone on one thread
+// when a work budget ran out (budget_rerun.hpp).
 #include "quillfen/audit/world_audit.hpp"
 
 #include <fmt/format.h>
@@ -31,6 +32,21 @@ std::expected<WorldAudit, WorldAuditError> audit_once(const dat::DatDatabase& po
   return world;
 }
 
+std::expected<WorldAudit, WorldAuditError> decode_once(std::span<const std::uint32_t> ids,
+                                                       const dat::DatDatabase& portal,
+                                                       const WorldAuditOptions& options, Executor& executor,
+                                                       WorldAuditObserver& observer, AuditCounters& counters) {
+  WorldAudit world;
+  world.surfaces.reserve(ids.size());
+  for (const std::uint32_t id : ids) world.surfaces.push_back(AuditedSurface{id, std::nullopt, std::nullopt, "", {}});
+  counters.surfaces_total.store(world.surfaces.size());
+  observer.decoding_started(world.surfaces.size(), counters);
+  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
+  decode_world(world, portal, pixel_budget, options.on_image, executor, counters);
+  observer.decoding_finished();
+  return world;
+}
+
 }  // namespace
 
 std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal, dat::DatDatabase& cell,
@@ -49,6 +65,38 @@ std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal,
       [&](Executor& on) {
         return audit_once(portal, cell, keys, options, on, watch, rerun ? one_thread_pass : first_pass);
       },
+      [&](std::string_view reason) {
+        watch.rerun_on_one_thread(reason);
+        rerun = true;
+      });
+}
+
+std::expected<ReachedSurfaces, WorldAuditError> reached_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                                 std::span<const std::uint16_t> keys,
+                                                                 Executor& executor, const DiscoveryLimits& limits) {
+  return run_independent_of_timing(
+      portal, cell, executor,
+      [&](Executor& on) -> std::expected<ReachedSurfaces, WorldAuditError> {
+        AuditCounters counters;
+        auto found = discover_world(keys, portal, cell, on, counters, limits);
+        if (!found) return std::unexpected(std::move(found).error());
+        return ReachedSurfaces{std::move(found->surface_ids), std::nullopt};
+      },
+      [](std::string_view) {});
+}
+
+std::expected<WorldAudit, WorldAuditError> audit_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                          std::span<const std::uint32_t> ids,
+                                                          const WorldAuditOptions& options, Executor& executor,
+                                                          WorldAuditObserver* observer) {
+  WorldAuditObserver silent;
+  WorldAuditObserver& watch = observer != nullptr ? *observer : silent;
+  AuditCounters first_pass;
+  AuditCounters one_thread_pass;
+  bool rerun = false;
+  return run_independent_of_timing(
+      portal, cell, executor,
+      [&](Executor& on) { return decode_once(ids, portal, options, on, watch, rerun ? one_thread_pass : first_pass); },
       [&](std::string_view reason) {
         watch.rerun_on_one_thread(reason);
         rerun = true;

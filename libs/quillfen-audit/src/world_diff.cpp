@@ -1,15 +1,15 @@
 // A diff's phases, one after the other: the files of both DATs, shared discovery, the
-// paired decode, the landblocks; and the policy that makes a diff whose work budget ran
-// out independent of timing: it is run again on one thread, as the world audit is.
+// paired decode, the landblocks; redone on one thread when a work budget ran out
+// (budget_rerun.hpp), as the world audit is.
 #include "quillfen/audit/world_diff.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "diff_decode.hpp"
 #include "diff_discovery.hpp"
+#include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/dat/work_budget.hpp"
 
@@ -65,16 +65,6 @@ std::expected<WorldDiff, WorldAuditError> diff_once(const DiffWorld& old_world, 
   return diff;
 }
 
-// check_work_budgets for both worlds, saying which.
-std::expected<void, std::string> check_both_budgets(const DiffWorld& old_world, const DiffWorld& new_world) {
-  for (const auto& [name, world] : {std::pair{"old", &old_world}, std::pair{"new", &new_world}}) {
-    if (auto checked = check_work_budgets(world->portal, world->cell); !checked) {
-      return std::unexpected(fmt::format("{} world: {}", name, checked.error()));
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 SurfaceCounts WorldDiff::surface_counts() const {
@@ -112,21 +102,11 @@ std::expected<WorldDiff, WorldAuditError> diff_worlds(DiffWorld old_world, DiffW
                                                       WorldDiffObserver* observer) {
   WorldDiffObserver silent;
   WorldDiffObserver& watch = observer != nullptr ? *observer : silent;
-  auto diff = diff_once(old_world, new_world, options, executor, watch);
-  if (!diff) return diff;
-  auto checked = check_both_budgets(old_world, new_world);
-  if (!checked && executor.concurrency() > 1) {
-    watch.rerun_on_one_thread(checked.error());
-    for (dat::DatDatabase* dat : {&old_world.portal, &old_world.cell, &new_world.portal, &new_world.cell}) {
-      dat->restart_work_budget();
-    }
-    SerialExecutor one_thread;
-    diff = diff_once(old_world, new_world, options, one_thread, watch);
-    if (!diff) return diff;
-    checked = check_both_budgets(old_world, new_world);
-  }
-  if (!checked) diff->budget_refusal = std::move(checked).error();
-  return diff;
+  const BudgetedWorld worlds[] = {{&old_world.portal, &old_world.cell, "old world"},
+                                  {&new_world.portal, &new_world.cell, "new world"}};
+  return run_independent_of_timing(
+      worlds, executor, [&](Executor& on) { return diff_once(old_world, new_world, options, on, watch); },
+      [&](std::string_view reason) { watch.rerun_on_one_thread(reason); });
 }
 
 }  // namespace quillfen::audit

@@ -113,4 +113,28 @@ std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal,
                                                        const WorldAuditOptions& options, Executor& executor,
                                                        WorldAuditObserver* observer = nullptr);
 
+// The surfaces that the landblocks of a set reach, as a world audit discovers them.
+struct ReachedSurfaces {
+  std::vector<std::uint32_t> surface_ids;  // ascending, without 0
+  // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
+  std::optional<std::string> budget_refusal;
+};
+
+// The surfaces `keys` (ascending, distinct) reach, found as audit_world finds them and
+// redone on one thread when a work budget ran out, so that they never depend on timing.
+// Nothing is decoded.
+std::expected<ReachedSurfaces, WorldAuditError> reached_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                                 std::span<const std::uint16_t> keys,
+                                                                 Executor& executor,
+                                                                 const DiscoveryLimits& limits = {});
+
+// Audits the surfaces `ids` (ascending, distinct) of the portal DAT as audit_world audits
+// the surfaces landblocks reach: each decoded once, the pixel budget spent as in id order,
+// and the run redone on one thread when a work budget ran out. No landblock uses them:
+// the result has no landblocks, and the observer hears of the decode and a rerun only.
+std::expected<WorldAudit, WorldAuditError> audit_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                          std::span<const std::uint32_t> ids,
+                                                          const WorldAuditOptions& options, Executor& executor,
+                                                          WorldAuditObserver* observer = nullptr);
+
 }  // namespace quillfen::audit
