@@ -53,11 +53,7 @@ struct PyFinding {
 std::expected<audit::CheckReport, audit::CheckError> check_on_threads(
     DatHandle& portal, DatHandle& cell, const std::optional<std::vector<std::uint16_t>>& keys, std::size_t jobs) {
   std::vector<std::uint16_t> all;
-  if (!keys) {
-    for (const audit::LandblockPresence& present : audit::present_landblocks(cell.db().files())) {
-      all.push_back(present.key);
-    }
-  }
+  if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<audit::CheckReport, audit::CheckError> result;
   tbb::task_arena arena(static_cast<int>(jobs));
   arena.execute([&] {

@@ -226,9 +226,9 @@ void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index
 void read_cell_records(const DatDatabase& cell, const dat::FileIndex& portal_index,
                        std::span<const std::uint16_t> audited, RecordGraph& graph, FindingAllowance& allowance,
                        Executor& executor) {
-  for (const LandblockPresence& present : present_landblocks(cell.files())) {
-    const bool is_audited = std::binary_search(audited.begin(), audited.end(), present.key);
-    graph.landblocks.push_back(CellLandblock{present.key, is_audited, {}, {}});
+  for (const std::uint16_t key : present_keys(cell.files())) {
+    const bool is_audited = std::binary_search(audited.begin(), audited.end(), key);
+    graph.landblocks.push_back(CellLandblock{key, is_audited, {}, {}});
   }
   std::vector<RecordCounts> counts(graph.landblocks.size());
   executor.for_each(graph.landblocks.size(), [&](std::size_t i) {

@@ -27,8 +27,8 @@ std::expected<WorldDiff, WorldAuditError> diff_once(const DiffWorld& old_world, 
   diff.cell_files = diff_files(old_world.cell, new_world.cell, dat::DatKind::Cell, executor);
   observer.files_finished(diff.cell_files);
 
-  const std::vector<std::uint16_t> old_keys = diff_keys(old_world.cell, options.landblocks);
-  const std::vector<std::uint16_t> new_keys = diff_keys(new_world.cell, options.landblocks);
+  const std::vector<std::uint16_t> old_keys = present_keys(old_world.cell.files(), options.landblocks);
+  const std::vector<std::uint16_t> new_keys = present_keys(new_world.cell.files(), options.landblocks);
   AuditCounters counters;
   observer.discovery_started(old_keys.size(), new_keys.size(), counters);
   auto reach = discover_both(old_world, new_world, old_keys, new_keys, diff.portal_files, diff.cell_files, executor,
@@ -87,14 +87,6 @@ bool WorldDiff::any_listed() const {
 std::uint64_t diff_work_budget(std::uint64_t file_length) {
   const std::uint64_t audit = dat::default_work_budget(file_length);
   return audit > UINT64_MAX - file_length ? UINT64_MAX : audit + file_length;
-}
-
-std::vector<std::uint16_t> diff_keys(const dat::DatDatabase& cell, const std::optional<std::vector<std::uint16_t>>& only) {
-  std::vector<std::uint16_t> keys;
-  for (const LandblockPresence& landblock : present_landblocks(cell.files())) {
-    if (!only || std::binary_search(only->begin(), only->end(), landblock.key)) keys.push_back(landblock.key);
-  }
-  return keys;
 }
 
 std::expected<WorldDiff, WorldAuditError> diff_worlds(DiffWorld old_world, DiffWorld new_world,
