@@ -27,4 +27,12 @@ BudgetReplay::BudgetReplay(std::span<const PixelFate* const> fates, std::uint64_
   }
 }
 
+std::vector<std::size_t> BudgetReplay::differing() const {
+  std::vector<std::size_t> items;
+  for (std::size_t i = 0; i < differs_.size(); ++i) {
+    if (differs_[i] != 0) items.push_back(i);
+  }
+  return items;
+}
+
 }  // namespace quillfen::audit

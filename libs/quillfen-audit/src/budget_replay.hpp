@@ -2,7 +2,8 @@
 // fixed order, so when it ran out, which decodes it refused depends on timing. Replaying
 // it in id order, as a single thread spends it, says which decodes that order admits, and
 // which of them met another fate in the run and must be decoded again with exactly the
-// budget the order gives them. The world audit and the diff (each of its sides) use it.
+// budget the order gives them. The world audit, the diff (each of its sides) and the
+// check's Texture conversions use it.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,8 @@ class BudgetReplay {
   bool differs(std::size_t i) const { return differs_[i] != 0; }
   // The budget that gives item i, decoded alone, the fate the replay gives it.
   std::uint64_t exact_budget(std::size_t i) const { return exact_[i]; }
+  // The items that differ, ascending.
+  std::vector<std::size_t> differing() const;
 
  private:
   std::vector<std::uint8_t> differs_;

@@ -21,6 +21,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/landblock.hpp"
+#include "record_references.hpp"
 
 namespace quillfen::audit::check_detail {
 namespace {
@@ -94,6 +95,7 @@ std::expected<Record, std::string> read_as(const DatDatabase& dat, std::uint32_t
 std::vector<Reference> portal_references(RecordKind kind, std::span<const std::uint8_t> bytes, std::uint32_t id,
                                          const DatDatabase& portal, PixelBudget& budget, PortalRecord& record) {
   std::vector<Reference> refs;
+  const auto add = [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); };
   const auto fail = [&](std::string message) {
     record.findings.push_back(unreadable(DatKind::Portal, id, std::move(message)));
   };
@@ -104,7 +106,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(gfx).error());
         return refs;
       }
-      for (const std::uint32_t s : gfx->surfaces) refs.push_back({RefField::GfxObjSurfaces, s});
+      for_each_reference(*gfx, add);
       break;
     }
     case RecordKind::SetupModel: {
@@ -113,7 +115,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(setup).error());
         return refs;
       }
-      for (const std::uint32_t part : setup->parts) refs.push_back({RefField::SetupParts, part});
+      for_each_reference(*setup, add);
       break;
     }
     case RecordKind::Palette: {
@@ -133,7 +135,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
       if (listing->textures.empty()) {
         record.findings.push_back(record_finding(CheckRule::EmptyTextureList, Severity::Warning, DatKind::Portal, id));
       }
-      for (const std::uint32_t t : listing->textures) refs.push_back({RefField::TextureList, t});
+      for_each_reference(*listing, add);
       break;
     }
     case RecordKind::Texture: {
@@ -142,10 +144,9 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(texture).error());
         return refs;
       }
-      if (texture->default_palette_id) refs.push_back({RefField::TexturePalette, *texture->default_palette_id});
+      for_each_reference(*texture, add);
       const TextureConversion converted = convert_texture(*texture, portal, budget);
-      record.texture_pixels = converted.pixels;
-      record.over_budget = converted.over_budget;
+      record.texture = {converted.pixels, converted.over_budget};
       if (converted.failure) {
         record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal, id,
                                                  *converted.failure));
@@ -158,10 +159,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(surface).error());
         return refs;
       }
-      if (surface->texture_refs) {
-        refs.push_back({RefField::SurfaceTexture, surface->texture_refs->orig_texture_id});
-        refs.push_back({RefField::SurfacePalette, surface->texture_refs->orig_palette_id});
-      }
+      for_each_reference(*surface, add);
       break;
     }
     case RecordKind::LandblockInfo:
@@ -186,17 +184,16 @@ void check_portal_record(const DatFileEntry& entry, DatDatabase::FileResult&& by
 // The references of a decoded cell record, or why it does not decode.
 std::expected<std::vector<Reference>, std::string> cell_references(RecordKind kind, std::span<const std::uint8_t> bytes) {
   std::vector<Reference> refs;
+  const auto add = [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); };
   if (kind == RecordKind::LandblockInfo) {
     auto info = unpack_bytes<dat::landblock::LandblockInfo>(bytes);
     if (!info) return std::unexpected(std::move(info).error());
-    for (const auto& object : info->objects) refs.push_back({RefField::LandblockObjects, object.id});
-    for (const auto& building : info->buildings) refs.push_back({RefField::LandblockBuildings, building.model_id});
+    for_each_reference(*info, add);
     return refs;
   }
   auto env_cell = unpack_bytes<ft::env_cell::EnvCell>(bytes);
   if (!env_cell) return std::unexpected(std::move(env_cell).error());
-  for (const std::uint16_t number : env_cell->surfaces) refs.push_back({RefField::CellSurfaces, ids::surface_id(number)});
-  for (const auto& object : env_cell->objects) refs.push_back({RefField::CellObjects, object.stab_id});
+  for_each_reference(*env_cell, add);
   return refs;
 }
 
@@ -265,33 +262,24 @@ void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBud
   }
 }
 
-// Threads reach the budget in no fixed order. When it ran out, the Textures it refused
-// depend on timing, so the budget is replayed in ascending id order and every Texture
-// whose fate differs is converted again with exactly the budget that order gives it.
+// Threads reach the budget in no fixed order: when it ran out, every Texture whose fate
+// differs from the id order's is converted again (budget_replay.hpp).
 void replay_pixel_budget(const DatDatabase& portal, RecordGraph& graph, std::uint64_t pixel_budget,
                          Executor& executor) {
-  const bool reached = std::any_of(graph.portal.begin(), graph.portal.end(),
-                                   [](const PortalRecord& record) { return record.over_budget; });
-  if (!reached) return;
-  std::vector<std::size_t> redo;
-  std::uint64_t left = pixel_budget;
-  for (std::size_t i = 0; i < graph.portal.size(); ++i) {
-    const PortalRecord& record = graph.portal[i];
-    if (record.texture_pixels == 0) continue;
-    const bool admitted = record.texture_pixels <= left;
-    if (admitted) left -= record.texture_pixels;
-    if (admitted == record.over_budget) redo.push_back(i);
-  }
+  std::vector<const PixelFate*> claims(graph.portal.size());
+  for (std::size_t i = 0; i < graph.portal.size(); ++i) claims[i] = &graph.portal[i].texture;
+  if (!any_over_budget(claims)) return;
+  const BudgetReplay replay(claims, pixel_budget);
+  const std::vector<std::size_t> redo = replay.differing();
   const auto entries = portal.files().entries();
   executor.for_each(redo.size(), [&](std::size_t r) {
     PortalRecord& record = graph.portal[redo[r]];
-    PixelBudget exact(record.over_budget ? record.texture_pixels : 0);
+    PixelBudget exact(replay.exact_budget(redo[r]));
     std::erase_if(record.findings, [](const Finding& f) { return f.rule == CheckRule::UnconvertibleTexture; });
     const auto texture = read_as<ft::Texture>(portal, entries[redo[r]].id);
     if (!texture) return;  // only a work budget that ran out meanwhile can make it fail now
     const TextureConversion converted = convert_texture(*texture, portal, exact);
-    record.texture_pixels = converted.pixels;
-    record.over_budget = converted.over_budget;
+    record.texture = {converted.pixels, converted.over_budget};
     if (converted.failure) {
       record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal,
                                                entries[redo[r]].id, *converted.failure));
@@ -324,7 +312,7 @@ void read_parts(const DatDatabase& portal, RecordGraph& graph, FindingAllowance&
     } else {
       part.decoded = true;
       std::vector<Reference> refs;
-      for (const std::uint32_t s : gfx->surfaces) refs.push_back({RefField::GfxObjSurfaces, s});
+      for_each_reference(*gfx, [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); });
       check_references(DatKind::Portal, id, refs, portal.files(), part.findings, part.children);
     }
     allowance.spend(part.findings.size());

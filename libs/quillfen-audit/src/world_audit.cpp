@@ -47,28 +47,35 @@ std::expected<WorldAudit, WorldAuditError> decode_once(std::span<const std::uint
   return world;
 }
 
+// Runs `once(executor, observer, counters)` independent of timing, telling the observer
+// of a rerun. The observer may read the counters until this returns, on the way out of a
+// failed pass too, so they live here rather than in the pass.
+template <class Once>
+std::expected<WorldAudit, WorldAuditError> observed_run(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                        Executor& executor, WorldAuditObserver* observer, Once&& once) {
+  WorldAuditObserver silent;
+  WorldAuditObserver& watch = observer != nullptr ? *observer : silent;
+  AuditCounters first_pass;
+  AuditCounters one_thread_pass;
+  bool rerun = false;
+  return run_independent_of_timing(
+      portal, cell, executor, [&](Executor& on) { return once(on, watch, rerun ? one_thread_pass : first_pass); },
+      [&](std::string_view reason) {
+        watch.rerun_on_one_thread(reason);
+        rerun = true;
+      });
+}
+
 }  // namespace
 
 std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal, dat::DatDatabase& cell,
                                                        std::span<const std::uint16_t> keys,
                                                        const WorldAuditOptions& options, Executor& executor,
                                                        WorldAuditObserver* observer) {
-  WorldAuditObserver silent;
-  WorldAuditObserver& watch = observer != nullptr ? *observer : silent;
-  // The observer may read the counters until this function returns, on the way out of a
-  // failed pass too, so they live here rather than in the pass.
-  AuditCounters first_pass;
-  AuditCounters one_thread_pass;
-  bool rerun = false;
-  return run_independent_of_timing(
-      portal, cell, executor,
-      [&](Executor& on) {
-        return audit_once(portal, cell, keys, options, on, watch, rerun ? one_thread_pass : first_pass);
-      },
-      [&](std::string_view reason) {
-        watch.rerun_on_one_thread(reason);
-        rerun = true;
-      });
+  return observed_run(portal, cell, executor, observer,
+                      [&](Executor& on, WorldAuditObserver& watch, AuditCounters& counters) {
+                        return audit_once(portal, cell, keys, options, on, watch, counters);
+                      });
 }
 
 std::expected<ReachedSurfaces, WorldAuditError> reached_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
@@ -89,18 +96,10 @@ std::expected<WorldAudit, WorldAuditError> audit_surfaces(dat::DatDatabase& port
                                                           std::span<const std::uint32_t> ids,
                                                           const WorldAuditOptions& options, Executor& executor,
                                                           WorldAuditObserver* observer) {
-  WorldAuditObserver silent;
-  WorldAuditObserver& watch = observer != nullptr ? *observer : silent;
-  AuditCounters first_pass;
-  AuditCounters one_thread_pass;
-  bool rerun = false;
-  return run_independent_of_timing(
-      portal, cell, executor,
-      [&](Executor& on) { return decode_once(ids, portal, options, on, watch, rerun ? one_thread_pass : first_pass); },
-      [&](std::string_view reason) {
-        watch.rerun_on_one_thread(reason);
-        rerun = true;
-      });
+  return observed_run(portal, cell, executor, observer,
+                      [&](Executor& on, WorldAuditObserver& watch, AuditCounters& counters) {
+                        return decode_once(ids, portal, options, on, watch, counters);
+                      });
 }
 
 }  // namespace quillfen::audit

@@ -53,10 +53,7 @@ void decode_world(WorldAudit& world, const dat::DatDatabase& portal, std::uint64
   for (std::size_t i = 0; i < fates.size(); ++i) claims[i] = &fates[i];
   if (!any_over_budget(claims)) return;
   const BudgetReplay replay(claims, pixel_budget);
-  std::vector<std::size_t> redo;
-  for (std::size_t i = 0; i < fates.size(); ++i) {
-    if (replay.differs(i)) redo.push_back(i);
-  }
+  const std::vector<std::size_t> redo = replay.differing();
   executor.for_each(redo.size(), [&](std::size_t r) {
     const std::size_t i = redo[r];
     audit::PixelBudget exact(replay.exact_budget(i));
