@@ -73,7 +73,7 @@ PyCheckReport check_world(const PyDat& portal, const PyDat& cell, const py::obje
     if (!report) return std::unexpected(std::move(report).error());
     return CheckResult{std::move(*report), {p.path(), c.path()}};
   });
-  if (!checked) raise_check_error(checked.error());
+  if (!checked) raise_audit_error(checked.error());
   return PyCheckReport{std::make_shared<const CheckResult>(std::move(*checked)), portal.path, cell.path};
 }
 

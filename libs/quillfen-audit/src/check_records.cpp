@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 
+#include "allowance.hpp"
 #include "check_references.hpp"
 #include "check_texture.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
@@ -46,27 +46,6 @@ Finding unreadable(DatKind dat, std::uint32_t id, std::string message) {
 }
 
 std::size_t slot(RecordKind kind) { return static_cast<std::size_t>(kind); }
-
-// Counts findings against the limit; once it is passed every task stops adding work.
-class FindingAllowance {
- public:
-  explicit FindingAllowance(std::uint64_t limit) : left_(limit) {}
-  void spend(std::size_t findings) {
-    if (findings == 0) return;
-    std::uint64_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (findings > left) {
-        exhausted_.store(true, std::memory_order_relaxed);
-        return;
-      }
-    } while (!left_.compare_exchange_weak(left, left - findings, std::memory_order_relaxed));
-  }
-  bool exhausted() const { return exhausted_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> left_;
-  std::atomic<bool> exhausted_{false};
-};
 
 // Decodes `bytes` as a Record, whichever form its decoder takes; the error as its text.
 template <class Record>
@@ -198,7 +177,7 @@ std::expected<std::vector<Reference>, std::string> cell_references(RecordKind ki
 }
 
 void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index, CellLandblock& landblock,
-                     RecordCounts& counts, FindingAllowance& allowance) {
+                     RecordCounts& counts, Allowance& allowance) {
   const auto entries = cell.files().range(ids::cell_id(landblock.key, ids::kFirstInteriorCell),
                                           ids::landblock_info_id(landblock.key));
   cell.get_files(entries, [&](const DatFileEntry& entry, DatDatabase::FileResult&& bytes) {
@@ -213,7 +192,7 @@ void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index
     } else {
       check_references(DatKind::Cell, entry.id, *refs, portal_index, landblock.findings, landblock.roots);
     }
-    allowance.spend(landblock.findings.size() - before);
+    allowance.take(landblock.findings.size() - before);
   });
   std::sort(landblock.roots.begin(), landblock.roots.end());
   landblock.roots.erase(std::unique(landblock.roots.begin(), landblock.roots.end()), landblock.roots.end());
@@ -221,7 +200,7 @@ void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index
 }
 
 void read_cell_records(const DatDatabase& cell, const dat::FileIndex& portal_index,
-                       std::span<const std::uint16_t> audited, RecordGraph& graph, FindingAllowance& allowance,
+                       std::span<const std::uint16_t> audited, RecordGraph& graph, Allowance& allowance,
                        Executor& executor) {
   for (const std::uint16_t key : present_keys(cell.files())) {
     const bool is_audited = std::binary_search(audited.begin(), audited.end(), key);
@@ -237,7 +216,7 @@ void read_cell_records(const DatDatabase& cell, const dat::FileIndex& portal_ind
 }
 
 void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBudget& budget,
-                         FindingAllowance& allowance, Executor& executor) {
+                         Allowance& allowance, Executor& executor) {
   const auto entries = portal.files().entries();
   graph.portal.resize(entries.size());
   const std::size_t runs = (entries.size() + kPortalRun - 1) / kPortalRun;
@@ -253,7 +232,7 @@ void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBud
       if (allowance.exhausted()) return;
       PortalRecord& record = graph.portal[positions[static_cast<std::size_t>(&entry - known.data())]];
       check_portal_record(entry, std::move(bytes), portal, budget, record);
-      allowance.spend(record.findings.size());
+      allowance.take(record.findings.size());
     });
   });
   for (const DatFileEntry& entry : entries) {
@@ -288,7 +267,7 @@ void replay_pixel_budget(const DatDatabase& portal, RecordGraph& graph, std::uin
 }
 
 // Parts whose ids are not GfxObjs' are read once more, as GfxObjs.
-void read_parts(const DatDatabase& portal, RecordGraph& graph, FindingAllowance& allowance, Executor& executor) {
+void read_parts(const DatDatabase& portal, RecordGraph& graph, Allowance& allowance, Executor& executor) {
   const auto entries = portal.files().entries();
   std::vector<std::uint32_t> part_entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -315,7 +294,7 @@ void read_parts(const DatDatabase& portal, RecordGraph& graph, FindingAllowance&
       for_each_reference(*gfx, [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); });
       check_references(DatKind::Portal, id, refs, portal.files(), part.findings, part.children);
     }
-    allowance.spend(part.findings.size());
+    allowance.take(part.findings.size());
   });
 }
 
@@ -326,7 +305,7 @@ std::expected<RecordGraph, CheckError> read_records(const DatDatabase& portal, c
                                                     std::uint64_t pixel_budget, std::uint64_t max_findings,
                                                     Executor& executor) {
   RecordGraph graph;
-  FindingAllowance allowance(max_findings);
+  Allowance allowance(max_findings);
   PixelBudget budget(pixel_budget);
   read_cell_records(cell, portal.files(), audited, graph, allowance, executor);
   read_portal_records(portal, graph, budget, allowance, executor);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillfen/audit/audit_limits.hpp"
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/executor.hpp"
@@ -79,28 +80,11 @@ using OnImage = std::function<void(std::size_t surface_index, const SurfaceAudit
 // DAT, so that real worlds never reach it while a forged one stays bounded by its size.
 std::uint64_t world_pixel_budget(std::uint64_t portal_file_bytes);
 
-// Bounds on the work of discovery that grows with landblocks times what they reach. One
-// step is one model id placed, one SetupModel part or one surface id a landblock's
-// models and cells name; one pair is one surface of one landblock, after repeats are
-// dropped. The full-scale sample world takes 12.8 million steps and holds 8.6 million
-// pairs; the limits leave room for worlds twenty and eight times as dense.
-struct DiscoveryLimits {
-  std::uint64_t max_steps = std::uint64_t{1} << 28;
-  std::uint64_t max_pairs = std::uint64_t{1} << 26;
-};
-
 struct WorldAuditOptions {
   // Absent: world_pixel_budget of the portal DAT's length.
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
-};
-
-// A world audit that could not be held: the landblocks reach more than the limits allow.
-struct WorldAuditError {
-  enum class Kind : std::uint8_t { TooManySteps, TooManyPairs };
-  Kind kind = Kind::TooManySteps;
-  std::string message;
 };
 
 // Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
