@@ -8,11 +8,21 @@
 #include <utility>
 
 #include "quillfen/audit/budget_rerun.hpp"
-#include "quillfen/audit/world_decode.hpp"
-#include "quillfen/audit/world_discovery.hpp"
+#include "world_decode.hpp"
+#include "world_discovery.hpp"
 
 namespace quillfen::audit {
 namespace {
+
+// Every surface of `world` decoded once, the observer told before and after.
+void decode_phase(WorldAudit& world, const dat::DatDatabase& portal, const WorldAuditOptions& options,
+                  Executor& executor, WorldAuditObserver& observer, AuditCounters& counters) {
+  counters.surfaces_total.store(world.surfaces.size());
+  observer.decoding_started(world.surfaces.size(), counters);
+  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
+  decode_world(world, portal, pixel_budget, options.on_image, executor, counters);
+  observer.decoding_finished();
+}
 
 std::expected<WorldAudit, WorldAuditError> audit_once(const dat::DatDatabase& portal, const dat::DatDatabase& cell,
                                                       std::span<const std::uint16_t> keys,
@@ -24,11 +34,7 @@ std::expected<WorldAudit, WorldAuditError> audit_once(const dat::DatDatabase& po
   WorldAudit world = index_world(std::move(*found));
   observer.discovery_finished(world.surfaces.size());
 
-  counters.surfaces_total.store(world.surfaces.size());
-  observer.decoding_started(world.surfaces.size(), counters);
-  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
-  decode_world(world, portal, pixel_budget, options.on_image, executor, counters);
-  observer.decoding_finished();
+  decode_phase(world, portal, options, executor, observer, counters);
   return world;
 }
 
@@ -39,11 +45,7 @@ std::expected<WorldAudit, WorldAuditError> decode_once(std::span<const std::uint
   WorldAudit world;
   world.surfaces.reserve(ids.size());
   for (const std::uint32_t id : ids) world.surfaces.push_back(AuditedSurface{id, std::nullopt, std::nullopt, "", {}});
-  counters.surfaces_total.store(world.surfaces.size());
-  observer.decoding_started(world.surfaces.size(), counters);
-  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
-  decode_world(world, portal, pixel_budget, options.on_image, executor, counters);
-  observer.decoding_finished();
+  decode_phase(world, portal, options, executor, observer, counters);
   return world;
 }
 

@@ -1,6 +1,6 @@
 // The decode pass of a world run: each surface the world reaches decoded once, in
 // parallel, with a pixel budget whose outcome does not depend on the thread count.
-#include "quillfen/audit/world_decode.hpp"
+#include "world_decode.hpp"
 
 #include <algorithm>
 
