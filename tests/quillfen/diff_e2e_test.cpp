@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/surface_chain.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_diff.hpp"
