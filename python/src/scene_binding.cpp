@@ -13,6 +13,8 @@
 #include "dat_binding.hpp"
 #include "python_errors.hpp"
 #include "quillfen/audit/landblock_audit.hpp"
+#include "tool-support/gltf_surfaces.hpp"
+#include "tool-support/gltf_writer.hpp"
 
 namespace quillfen::python {
 namespace {
@@ -71,6 +73,19 @@ SurfaceCategories categories_of(const py::object& portal, const Meshes& meshes) 
     for (const auto& surface : audited.surfaces) categories[surface.id] = surface.category;
     return categories;
   });
+}
+
+// A document as GLB bytes, its surfaces decoded from `portal` as the export decodes them.
+py::bytes glb_bytes(const py::object& portal, const tool::GltfDocument& document, const std::string& paint) {
+  tool::ScenePaint how = tool::ScenePaint::Texture;
+  if (paint == "category") {
+    how = tool::ScenePaint::Category;
+  } else if (paint != "texture") {
+    throw py::value_error(fmt::format("paint must be 'texture' or 'category', not '{}'", paint));
+  }
+  const std::vector<std::uint8_t> glb = run_on(
+      portal.cast<const PyDat&>(), [&](DatHandle& handle) { return tool::document_glb(document, handle.db(), how); });
+  return py::bytes(reinterpret_cast<const char*>(glb.data()), glb.size());
 }
 
 py::dict area_dict(const std::map<std::string, double>& areas) {
@@ -274,6 +289,16 @@ void bind_scenes(py::module_& module) {
           },
           "Square metres of triangles per category name ('Stone', ...), both drawn sides counted; surfaces "
           "that fail to decode under 'failed'. The surfaces are decoded and classified as the audit does.")
+      .def(
+          "to_glb",
+          [](const PyModelMesh& m, const std::string& paint) {
+            const tool::GltfDocument document = tool::gfx_obj_document(m.mesh);
+            return glb_bytes(m.portal, document, paint);
+          },
+          py::arg("paint") = "texture",
+          "The mesh as a GLB file's bytes, equal to the file `quillfen export --models` writes for it: one root "
+          "node turning DAT space (z up) to glTF's (y up), one material per surface. `paint` is 'texture' "
+          "(the decoded images) or 'category' (each surface its audit category's colour).")
       .def("__repr__", [](const PyModelMesh& m) {
         return fmt::format("<quillfen.ModelMesh 0x{:08X} vertices={} triangles={} warnings={}>", m.mesh->gfx_obj_id,
                            m.mesh->positions.size(), m.mesh->triangles.size(), m.mesh->warnings.size());
@@ -343,6 +368,15 @@ void bind_scenes(py::module_& module) {
           "Square metres of placed triangles per category name ('Stone', ...), both drawn sides counted and "
           "part scales applied; surfaces that fail to decode under 'failed'. The surfaces are decoded and "
           "classified as the audit does.")
+      .def(
+          "to_glb",
+          [](const PyLandblockScene& s, const std::string& paint) {
+            return glb_bytes(s.portal, tool::landblock_document(s.scene), paint);
+          },
+          py::arg("paint") = "texture",
+          "The scene as a GLB file's bytes, equal to the file `quillfen export --scenes` writes for it: the "
+          "root 'landblock 0xA9B4' turning DAT space (z up) to glTF's (y up), a node per placement and part, "
+          "one mesh per GfxObj, one material per surface. `paint` is 'texture' or 'category'.")
       .def("__repr__", [](const PyLandblockScene& s) {
         return fmt::format("<quillfen.LandblockScene 0x{:04X} placements={} vertices={} triangles={} warnings={}>",
                            s.scene.landblock, s.scene.placements.size(), s.flat.positions.size(),

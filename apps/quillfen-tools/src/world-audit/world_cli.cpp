@@ -33,6 +33,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   bool html = false;
   bool images = false;
   bool check = false;
+  std::string scenes;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -54,6 +55,12 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.add_flag("--images", images,
                "With the report, every decoded surface as a PNG in DIR/report/images, to see at full size "
                "(implies --html)");
+  auto* scenes_option =
+      app.add_option("--scenes", scenes,
+                     "With the report, the scenes of these landblocks to see in 3D (default: every audited "
+                     "landblock; implies --html)")
+          ->expected(0, 1)
+          ->type_name("[LIST]");
   app.add_flag("--check", check,
                "Also check every record of both DATs, every reference and what the landblocks reach: "
                "DIR/check.json, as quillfen check writes it");
@@ -76,7 +83,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.cell_dat = cell;
   cli.out_dir = out_dir;
   cli.per_landblock = per_landblock;
-  cli.html = html || images;
+  cli.scenes = scenes_option->count() > 0;
+  cli.html = html || images || cli.scenes;
   cli.images = images;
   cli.check = check;
   cli.list = list;
@@ -89,6 +97,11 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
     auto keys = tool::parse_landblock_list(landblocks);
     if (!keys) return usage_error(keys.error());
     cli.landblocks = std::move(*keys);
+  }
+  if (cli.scenes && !scenes.empty()) {
+    auto keys = tool::parse_landblock_list(scenes);
+    if (!keys) return usage_error(keys.error());
+    cli.scene_landblocks = std::move(*keys);
   }
   return cli;
 }
