@@ -53,11 +53,7 @@ struct PyFinding {
 std::expected<audit::CheckReport, audit::CheckError> check_on_threads(
     DatHandle& portal, DatHandle& cell, const std::optional<std::vector<std::uint16_t>>& keys, std::size_t jobs) {
   std::vector<std::uint16_t> all;
-  if (!keys) {
-    for (const audit::LandblockPresence& present : audit::present_landblocks(cell.db().files())) {
-      all.push_back(present.key);
-    }
-  }
+  if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<audit::CheckReport, audit::CheckError> result;
   tbb::task_arena arena(static_cast<int>(jobs));
   arena.execute([&] {
@@ -77,7 +73,7 @@ PyCheckReport check_world(const PyDat& portal, const PyDat& cell, const py::obje
     if (!report) return std::unexpected(std::move(report).error());
     return CheckResult{std::move(*report), {p.path(), c.path()}};
   });
-  if (!checked) raise_check_error(checked.error());
+  if (!checked) raise_audit_error(checked.error());
   return PyCheckReport{std::make_shared<const CheckResult>(std::move(*checked)), portal.path, cell.path};
 }
 

@@ -70,11 +70,7 @@ std::expected<WorldResult, audit::WorldAuditError> audit_on_threads(DatHandle& p
                                                                     std::size_t jobs,
                                                                     audit::WorldAuditObserver* observer) {
   std::vector<std::uint16_t> all;
-  if (!keys) {
-    for (const audit::LandblockPresence& present : audit::present_landblocks(cell.db().files())) {
-      all.push_back(present.key);
-    }
-  }
+  if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<WorldResult, audit::WorldAuditError> result;
   tbb::task_arena arena(static_cast<int>(jobs));
   arena.execute([&] {

@@ -49,9 +49,7 @@ class ConsoleObserver final : public audit::CheckObserver {
 
 std::vector<std::uint16_t> keys_to_check(const CheckCli& cli, const dat::DatDatabase& cell) {
   if (cli.landblocks) return *cli.landblocks;
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) keys.push_back(landblock.key);
-  return keys;
+  return audit::present_keys(cell.files());
 }
 
 // The library names the limit; the way out is an option of ours.

@@ -58,10 +58,9 @@ std::expected<std::vector<ExportItem>, tool::RunError> choose_surfaces(const Exp
     case SurfaceChoice::Kind::Reached:
     case SurfaceChoice::Kind::Landblocks: break;
   }
-  std::vector<std::uint16_t> keys = options.surfaces.landblocks;
-  if (options.surfaces.kind == SurfaceChoice::Kind::Reached) {
-    for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
-  }
+  const std::vector<std::uint16_t> keys = options.surfaces.kind == SurfaceChoice::Kind::Reached
+                                               ? audit::present_keys(cell->files())
+                                               : options.surfaces.landblocks;
   console.line("Discovering surfaces of {} landblocks on {} threads...", keys.size(), executor.concurrency());
   auto reached = reached_items(keys, portal, *cell, executor);
   if (reached) console.line("  found {} unique surface DIDs", reached->size());
