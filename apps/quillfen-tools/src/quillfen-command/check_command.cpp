@@ -76,7 +76,7 @@ std::expected<audit::CheckReport, RunError> check(const CheckCli& cli, tool::Con
     const audit::AuditedPaths paths{cli.dats.portal_dat, cli.dats.cell_dat};
     const audit::ToolName tool{"quillfen check", tool::project_version()};
     tool::create_parent_directories(*cli.out);
-    auto written = tool::write_streamed_output(*cli.out, [&](const tool::PieceSink& sink) {
+    auto written = tool::write_streamed_output(*cli.out, [&](const audit::TextSink& sink) {
       return audit::write_check_doc(*report, paths, tool, sink);
     });
     if (!written) return std::unexpected(written.error());

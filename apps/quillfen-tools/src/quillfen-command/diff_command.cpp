@@ -193,7 +193,7 @@ std::expected<bool, RunError> run_diff(const DiffCli& cli, tool::Console& consol
   const audit::DiffPaths paths = diff_paths(cli);
   const std::array<tool::Job, 3> jobs{
       [&]() -> tool::JobResult {
-        return tool::write_streamed_output(cli.out_dir / audit::kDiffDoc, [&](const tool::PieceSink& sink) {
+        return tool::write_streamed_output(cli.out_dir / audit::kDiffDoc, [&](const audit::TextSink& sink) {
           return audit::write_diff_doc(diff, paths, sink, executor);
         });
       },

@@ -130,7 +130,7 @@ std::expected<void, tool::RunError> write_diff_page(const std::filesystem::path&
       tool::DatPaths{paths.old_world.portal_dat, paths.old_world.cell_dat},
       tool::DatPaths{paths.new_world.portal_dat, paths.new_world.cell_dat}};
   tool::remove_stale_atlases(thumbs_dir, atlases, worlds);
-  return tool::write_streamed_output(data_path, [&](const tool::PieceSink& sink) {
+  return tool::write_streamed_output(data_path, [&](const audit::TextSink& sink) {
     return write_diff_data_script(diff, paths, plan, sink);
   });
 }
