@@ -10,6 +10,10 @@ packages=(
   libsquish-dev libtbb-dev libspng-dev
   # The Python module (python/), built for and tested with Debian's /usr/bin/python3.
   python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-mypy
+  # The Debian package: man pages from the programs' help, its dependencies (dpkg-shlibdeps,
+  # which CPack finds ELF files for with file), its check, and what the installed package's
+  # test uses (man -w, bash-completion's loader).
+  help2man dpkg-dev file lintian man-db bash-completion
 )
 # The fuzz harnesses need a clang whose C++23 library support covers std::expected with
 # libstdc++ 12 (clang 19; Debian's default clang 14 cannot), and its libFuzzer runtime.

@@ -2,8 +2,10 @@
 # Builds the release and the sanitizer (asan) presets and runs every test of both (the
 # release build also runs the HTML report's tests in headless Chromium and builds and
 # tests the Python module, which a sanitized build cannot load), uses the release
-# build as an installed package from outside the tree (scripts/check-install.sh), then runs
-# each fuzz harness briefly (scripts/fuzz.sh).
+# build as an installed package from outside the tree (scripts/check-install.sh), builds
+# the Debian package from it and installs, uses and removes it (scripts/check-package.sh;
+# it says it is skipped without root or apt), then runs each fuzz harness briefly
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,8 @@ for preset in release asan; do
   if [[ "$preset" == release ]]; then
     echo "== release: install and use from outside" >&2
     scripts/check-install.sh build/release
+    echo "== release: the Debian package, installed and removed" >&2
+    scripts/check-package.sh build/release
   fi
 done
 

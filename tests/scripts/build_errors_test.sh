@@ -23,9 +23,15 @@ echo "install ok installed"
 STUB
 chmod +x "$stubs/cmake" "$stubs/dpkg-query"
 
+# build-package.sh builds in a tree that is configured already.
+mkdir -p "$stubs/build"
+echo "QUILLFEN_DEBIAN_PACKAGE:BOOL=OFF" >"$stubs/build/CMakeCache.txt"
+
 failures=0
-for script in audit-sample.sh bench.sh bench-report.sh report-screenshot.sh; do
-  output="$(PATH="$stubs:$PATH" bash "$root/scripts/$script" 2>&1)"
+for script in audit-sample.sh bench.sh bench-report.sh report-screenshot.sh build-package.sh; do
+  arguments=()
+  [[ "$script" == build-package.sh ]] && arguments=("$stubs/build")
+  output="$(PATH="$stubs:$PATH" bash "$root/scripts/$script" "${arguments[@]}" 2>&1)"
   status=$?
   if [[ $status -eq 0 ]]; then
     echo "FAIL $script: exited 0 after a failed build" >&2
