@@ -3,13 +3,13 @@
 // after pictures, shows the map of the landblocks, and never shows an error or reaches
 // for the network. Run by CTest (see CMakeLists.txt), which first writes:
 //   $QUILLFEN_BROWSER_WORK/diff/   quillfen diff --html of the sample world and its --patch copy
-import { test, before, after, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { launchBrowser, openPage, waitForView } from './browser.mjs';
+import { pageSession, waitForView } from './browser.mjs';
 
 const work = process.env.QUILLFEN_BROWSER_WORK;
 if (!work) throw new Error('QUILLFEN_BROWSER_WORK is not set: run the browser tests through CTest');
@@ -18,26 +18,13 @@ const diff = JSON.parse(fs.readFileSync(path.join(diffDir, 'diff.json'), 'utf8')
 const pageUrl = pathToFileURL(path.join(diffDir, 'diff-report', 'index.html')).href;
 const hexOf = (id) => id.replace(/^0x/, '');
 
-let chromium;
-let current = null;
+const session = pageSession(pageUrl);
 
-before(async () => { chromium = await launchBrowser(); });
-after(async () => { await chromium.close(); });
-
-afterEach(async () => {
-  if (!current) return;
-  const problems = current.problems();
-  await current.page.close();
-  current = null;
-  assert.deepEqual(problems, []);
-});
-
+// The page at `hash`, drawn as `view` and not as the error screen.
 async function open(hash, view) {
-  current = await openPage(chromium.browser);
-  await current.page.goto(pageUrl + hash);
-  await waitForView(current.page, view);
-  assert.equal(await current.page.$('.view[data-view="error"]'), null);
-  return current.page;
+  const page = await session.open(hash, view);
+  assert.equal(await page.$('.view[data-view="error"]'), null);
+  return page;
 }
 
 // Every picture a view shows, its images and the atlases behind its thumbnails, loaded
