@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <bit>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -262,6 +263,7 @@ void hand_made_world(const fs::path& out, const fs::path& scratch) {
   const Bytes cell_dat = dat_bytes(scratch, cells, 128, true);
   save(out / "audit_fuzz", "hand_made_world", audit_input(kLandblock, portal_dat, cell_dat));
   save(out / "audit_fuzz", "hand_made_world_no_info", audit_input(kLandblock, portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
+  save(out / "scene_fuzz", "hand_made_world", audit_input(kLandblock, portal_dat, cell_dat));
   save(out / "quillfen_command_fuzz", "hand_made_world", command_input(portal_dat, cell_dat));
   save(out / "quillfen_command_fuzz", "hand_made_world_no_info", command_input(portal_dat, dat_bytes(scratch, {cells[0]}, 64)));
   // The world against itself, and against a patched copy: one texture repainted, one
@@ -335,6 +337,71 @@ void hand_made_lrs(const fs::path& out) {
   save(dir, "noise", dat::write::compress_lrs(noise));
 }
 
+// scene_fuzz's own world: a mesh with every side type and every polygon the scene leaves
+// out or mends, a SetupModel whose parts take each road (a scale to mend, a part with a
+// SetupModel's id, a missing one), and placements of each kind and model type.
+void scene_world(const fs::path& out, const fs::path& scratch) {
+  namespace gr = dat::graphics;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ft::GfxObj gfx{.id = 0x01000001, .flags = 0x02, .surfaces = {0x08000002, 0x08000001}};
+  const std::vector<gr::SWVertex> vertices = {
+      {.origin = {0, 0, 0}, .normal = {0, 0, 1}, .uvs = {{0, 0}, {1, 1}}},
+      {.origin = {1, 0, 0}, .normal = {0, 0, 0}, .uvs = {{1, 0}}},
+      {.origin = {1, 1, 0}, .normal = {nan, 0, 0}, .uvs = {{1, 1}}},
+      {.origin = {0, 1, 0}, .normal = {0, 0, 5}, .uvs = {{nan, 1}}},
+      {.origin = {2, 0, 0}, .normal = {0, 0, 0}, .uvs = {{0, 0}}},
+      {.origin = {nan, 0, 0}, .normal = {0, 0, 1}, .uvs = {{0, 0}}},
+  };
+  for (std::size_t i = 0; i < vertices.size(); ++i) gfx.vertex_array.vertices.insert_or_assign(static_cast<std::uint16_t>(i), vertices[i]);
+  const auto polygon = [](std::uint32_t sides, std::uint8_t stippling, std::uint16_t pos, std::uint16_t neg,
+                          std::vector<std::uint16_t> points, std::uint8_t uv) {
+    gr::Polygon p{.stippling = stippling, .sides_type = sides, .pos_surface = pos, .neg_surface = neg, .vertex_ids = points};
+    p.pos_uv_indices.assign(points.size(), uv);
+    p.neg_uv_indices.assign(points.size(), 0);
+    return p;
+  };
+  const std::vector<gr::Polygon> polygons = {
+      polygon(0, 0, 0, 0, {0, 1, 2, 3}, 0),     // a quad, one side
+      polygon(1, 0, 1, 0, {0, 2, 3}, 0),        // both sides, the positive side's surface
+      polygon(2, 0x08, 0, 1, {3, 2, 1, 0}, 0),  // both sides, the negative one without UVs
+      polygon(0, 0x04, 0, 0, {0, 1, 4}, 0),     // no plane, no UVs
+      polygon(0, 0, 0, 0, {0, 1}, 0),           // too few points
+      polygon(0, 0, 0, 0, {0, 1, 9}, 0),        // a vertex the array lacks
+      polygon(0, 0, 0, 0, {0, 1, 2}, 1),        // a UV index past vertex 1's
+      polygon(2, 0, 0, 7, {0, 1, 2}, 0),        // a surface index past the list
+      polygon(0, 0, 0, 0, {0, 1, 5}, 0),        // a coordinate that is not finite
+  };
+  for (std::size_t i = 0; i < polygons.size(); ++i) gfx.drawing_polygons.insert_or_assign(static_cast<std::uint16_t>(i), polygons[i]);
+  ft::GfxObj small{.id = 0x02000009, .flags = 0x02, .surfaces = {0x08000003}};
+  for (std::size_t i = 0; i < 3; ++i) small.vertex_array.vertices.insert_or_assign(static_cast<std::uint16_t>(i), vertices[i]);
+  small.drawing_polygons.insert_or_assign(4, polygon(1, 0, 0, 0, {0, 1, 2}, 0));
+
+  ft::SetupModel setup{.id = 0x02000001, .flags = 0x03, .parts = {0x01000001, 0x02000009, 0x01000099}};
+  setup.parent_indices = {0xFFFFFFFF, 0, 1};
+  setup.default_scales = {{2, 1, 1}, {0, 1, 1}, {1, 1, 1}};
+  setup.placements.insert_or_assign(3, ft::PlacementType{.frames = {frame(1), {{0, 0, 0}, {0, 0, 0, 0}}, frame(2)}, .hooks = {}});
+  std::vector<std::pair<std::uint32_t, Bytes>> portal = {
+      {0x01000001, packed(gfx)}, {0x02000001, packed(setup)}, {0x02000009, packed(small)}};
+
+  dat::landblock::LandblockInfo info{.id = 0xA9B4FFFE, .num_cells = 2};
+  info.objects = {{.id = 0x02000001, .frame = frame(5)},
+                  {.id = 0x01000001, .frame = {{nan, 0, 0}, {0, 0, 0, 0}}},
+                  {.id = 0x03000001, .frame = frame(6)},
+                  {.id = 0x01000077, .frame = frame(6)}};
+  info.buildings = {{.model_id = 0x01000001, .frame = frame(7), .num_leaves = 0, .portals = {}}};
+  const auto cell = [](std::uint32_t id, std::vector<std::uint32_t> objects) {
+    ft::env_cell::EnvCell c{.id = id, .flags = 0x02, .position = frame(100)};
+    for (const std::uint32_t o : objects) c.objects.push_back({.stab_id = o, .position = frame(8)});
+    return c;
+  };
+  std::vector<std::pair<std::uint32_t, Bytes>> cells = {
+      {0xA9B40100, packed(cell(0xA9B40100, {0x01000001, 0x02000001}))},
+      {0xA9B40101, packed(cell(0xA9B40101, {0x02000009}))},
+      {0xA9B40102, Bytes{1, 2, 3}},
+      {0xA9B4FFFE, packed(info)}};
+  save(out / "scene_fuzz", "scene_world", audit_input(kLandblock, dat_bytes(scratch, portal, 256), dat_bytes(scratch, cells, 128)));
+}
+
 // Small records of a generated world, at most one file of each kind per size class, and
 // the DAT pair itself when it is small enough to keep in the repository.
 void from_sample_world(const fs::path& out, const fs::path& portal_path, const fs::path& cell_path,
@@ -398,6 +465,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     const fs::path scratch = out / ".scratch.dat";
     hand_made_world(out, scratch);
+    scene_world(out, scratch);
     hand_made_records(out);
     hand_made_lrs(out);
     fs::remove(scratch);

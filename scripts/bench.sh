@@ -155,6 +155,28 @@ rm -rf "$results/export"
 /usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/export" 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/quillfen-export-rss.txt"
 
+echo "== quillfen export --scenes --format gltf of every landblock against one world audit"
+# Each run writes into an empty directory (see above). The ratios are of one run's means.
+hyperfine -N -w 1 -r 3 --export-csv "$results/scenes.csv" --export-markdown "$results/scenes.md" \
+  --prepare "rm -rf $results/scenes $results/scenes-audit" \
+  -n world-audit "$world_tool $world_args --out-dir $results/scenes-audit" \
+  -n scenes-jobs1 "$quillfen export $dats --quiet --out-dir $results/scenes --scenes --format gltf --jobs 1" \
+  -n scenes-jobs2 "$quillfen export $dats --quiet --out-dir $results/scenes --scenes --format gltf --jobs 2" \
+  -n models-all "$quillfen export $dats --quiet --out-dir $results/scenes --models all --format gltf --jobs 2" |
+  tee "$results/scenes.txt"
+awk -F, '
+  $1 != "command" { mean[$1] = $2 }
+  END {
+    printf "export --scenes --format gltf --jobs 2 %.2f s = %.2f x one world audit (%.2f s)\n", mean["scenes-jobs2"], mean["scenes-jobs2"] / mean["world-audit"], mean["world-audit"]
+    printf "export --scenes --jobs 1 %.2f s: --jobs 2 %.2f x faster\n", mean["scenes-jobs1"], mean["scenes-jobs1"] / mean["scenes-jobs2"]
+    printf "export --models all --format gltf %.2f s = %.2f x one world audit\n", mean["models-all"], mean["models-all"] / mean["world-audit"]
+  }' "$results/scenes.csv" | tee "$results/scenes-summary.txt"
+rm -rf "$results/scenes"
+/usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/scenes" --scenes --format gltf 2>&1 >/dev/null |
+  grep -E "Elapsed|Maximum resident" | tee "$results/scenes-rss.txt"
+du -sb "$results/scenes/scenes" "$results/scenes/images" | tee -a "$results/scenes-rss.txt"
+rm -rf "$results/scenes" "$results/scenes-audit"
+
 echo "== quillfen diff against one world audit of the same world"
 # The full-scale world against its --patch copy and against an unrelated world of the same
 # size (another seed); diff exits 1 when something differs, hence --ignore-failure.

@@ -23,12 +23,18 @@ fi
 if [[ "${QUILLFEN_WITH_BENCH:-0}" == 1 ]]; then
   packages+=(time hyperfine linux-perf)
 fi
-# The browser tests of the HTML report: Debian's Chromium, driven from Node.js. A Node.js
-# already on the machine (with its own npm) is kept: Debian's npm would replace it.
-if [[ "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
-  packages+=(chromium)
+# Node.js and npm bundle the world report's 3D view at build time (three.js and esbuild
+# from npm); QUILLFEN_WITH_VIEWER=0 leaves them out, and the report then says the view is
+# not in the build. A Node.js already on the machine (with its own npm) is kept: Debian's
+# npm would replace it.
+if [[ "${QUILLFEN_WITH_VIEWER:-1}" == 1 || "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
+# The browser tests of the HTML report: Debian's Chromium, driven from Node.js; and the
+# readers of the tests' glTF files: the glTF-Validator on Node.js, and assimp.
+if [[ "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
+  packages+=(chromium assimp-utils)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release and the sanitizer (asan) presets and runs every test of both (the
-# release build also runs the HTML report's tests in headless Chromium and builds and
+# release build also runs the HTML report's tests in headless Chromium, reads the tests'
+# glTF files with the glTF-Validator and assimp, and builds and
 # tests the Python module, which a sanitized build cannot load), uses the release
 # build as an installed package from outside the tree (scripts/check-install.sh), builds
 # the Debian package from it and installs, uses and removes it (scripts/check-package.sh;
@@ -15,7 +16,7 @@ for preset in release asan; do
   echo "== ${preset}: configure and build" >&2
   browser=OFF
   [[ "$preset" == release ]] && browser=ON
-  cmake --preset "$preset" -DQUILLFEN_BROWSER_TESTS="$browser" >/dev/null
+  cmake --preset "$preset" -DQUILLFEN_BROWSER_TESTS="$browser" -DQUILLFEN_GLTF_TESTS="$browser" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== ${preset}: test" >&2
   ctest --preset "$preset" -j "$jobs"

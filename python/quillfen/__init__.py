@@ -1,7 +1,7 @@
 """Quillfen from Python: read the two DAT databases of a landblock-based game world, decode
 their records, turn surfaces into RGBA numpy arrays, and audit landblocks and whole worlds
 with the same results as the programs; check a world for broken records and references, and
-compare two versions of one.
+compare two versions of one; see models and whole landblocks as triangles.
 
     import quillfen
     portal = quillfen.open_dat("sample-world/client_portal.dat")
@@ -55,8 +55,11 @@ from ._quillfen import (
     LandblockChange,
     LandblockInfo,
     LandblockRow,
+    LandblockScene,
     LightInfo,
     LocationType,
+    MeshPrimitive,
+    ModelMesh,
     Palette,
     PlacementType,
     Plane,
@@ -65,6 +68,9 @@ from ._quillfen import (
     PortalPoly,
     Quaternion,
     RestrictionTable,
+    SceneWarning,
+    ScenePart,
+    ScenePlacement,
     SetupModel,
     Sphere,
     Stab,
@@ -90,7 +96,9 @@ from ._quillfen import (
     classify,
     decode_surface,
     diff_worlds,
+    landblock_scene,
     measure,
+    model_mesh,
     open_dat,
     texture_to_rgba,
 )
@@ -111,6 +119,9 @@ __all__ = [
     # Audits
     "audit_landblock", "LandblockAudit", "SurfaceAudit", "SurfaceFailure",
     "audit_world", "WorldAudit", "LandblockRow", "WorldSurface", "SurfaceWarning", "AuditProgress",
+    # Models and scenes
+    "model_mesh", "ModelMesh", "MeshPrimitive", "landblock_scene", "LandblockScene", "ScenePlacement", "ScenePart",
+    "SceneWarning",
     # The check and the diff
     "check_world", "CheckReport", "Finding",
     "diff_worlds", "WorldDiff", "FileDiff", "FileChange", "FileTypeTotals", "SurfaceChange", "LandblockChange",

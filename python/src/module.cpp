@@ -10,6 +10,7 @@
 #include "python_errors.hpp"
 #include "quillfen/version.hpp"
 #include "records_binding.hpp"
+#include "scene_binding.hpp"
 
 namespace py = pybind11;
 
@@ -28,4 +29,5 @@ PYBIND11_MODULE(_quillfen, module) {
   bind_world_audit(module);
   bind_check(module);
   bind_diff(module);
+  bind_scenes(module);
 }

@@ -56,3 +56,17 @@ def test_the_check_and_diff_example(programs: Programs, patched_world: World,
     assert "\nTrue\n" in out and "'now-failing': 1" in out and " changed " in out and " -> " in out
     notes = (in_sample_dir / "diff.md").read_text(encoding="utf-8")
     assert notes.startswith("# Patch notes\n") and "Old world: `sample-world/client_portal.dat`" in notes
+
+
+def test_the_models_and_scenes_example(programs: Programs, in_sample_dir: pathlib.Path,
+                                       capsys: pytest.CaptureFixture[str]) -> None:
+    import quillfen
+
+    text = (programs.source_dir / "docs" / "PYTHON.md").read_text(encoding="utf-8")
+    blocks = python_blocks(text[text.index("### Models and scenes"):text.index("### Errors")])
+    assert len(blocks) == 1
+    with quillfen.open_dat("sample-world/client_portal.dat") as portal, \
+            quillfen.open_dat("sample-world/client_cell_1.dat") as cell:
+        exec(compile(blocks[0], "docs/PYTHON.md", "exec"), {"quillfen": quillfen, "portal": portal, "cell": cell})
+    out = capsys.readouterr().out
+    assert out.startswith("104 (6105, 3) float32\nobject 0 0x01000130 1412\n(2, 3) ['0x8000150']\n"), out

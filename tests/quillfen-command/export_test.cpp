@@ -296,7 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadSurfaces", {"--out-dir", "x", "--surfaces", "1,x"}, "--surfaces: invalid item 'x'"},
                       UsageCase{"BadTextures", {"--out-dir", "x", "--textures", "everything"}, "--textures: invalid item"},
                       UsageCase{"BadLandblocks", {"--out-dir", "x", "--landblocks", "A9B4Z"}, "--landblocks: invalid item"},
-                      UsageCase{"NoJobs", {"--out-dir", "x", "--jobs", "0"}, "--jobs: invalid value '0'"}),
+                      UsageCase{"NoJobs", {"--out-dir", "x", "--jobs", "0"}, "--jobs: invalid value '0'"},
+                      UsageCase{"FormatWithoutScenes", {"--out-dir", "x", "--format", "gltf"},
+                                "--format and --paint apply to the files of --models and --scenes"},
+                      UsageCase{"BadFormat", {"--out-dir", "x", "--scenes", "--format", "obj"},
+                                "--format: 'obj' is neither 'glb' nor 'gltf'"},
+                      UsageCase{"BadPaint", {"--out-dir", "x", "--scenes", "--paint", "wood"},
+                                "--paint: 'wood' is neither 'texture' nor 'category'"},
+                      UsageCase{"BadModels", {"--out-dir", "x", "--models", "some"}, "--models: invalid item"},
+                      UsageCase{"ScenesWithSurfacesAndAll", {"--out-dir", "x", "--scenes", "--surfaces", "1", "--all"},
+                                "--surfaces and --all choose the surfaces in different ways"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

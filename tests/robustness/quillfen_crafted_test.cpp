@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -66,6 +67,17 @@ void expect_complete_export(const fs::path& out, const ProcessResult& result) {
     if (path.extension() == ".png") {
       EXPECT_TRUE(complete_png(path)) << path;
     }
+    if (path.extension() == ".glb") {
+      const std::string glb = read_text(path);
+      ASSERT_GE(glb.size(), 20u) << path;
+      std::uint32_t length = 0;
+      std::memcpy(&length, glb.data() + 8, 4);
+      EXPECT_TRUE(glb.starts_with("glTF")) << path;
+      EXPECT_EQ(length, glb.size()) << path;
+    }
+    if (path.extension() == ".gltf") {
+      EXPECT_TRUE(nlohmann::json::accept(read_text(path))) << path;
+    }
   }
   if (result.exit_status == 0) {
     const auto index = nlohmann::json::parse(read_text(out / "index.json"), nullptr, false);
@@ -74,6 +86,15 @@ void expect_complete_export(const fs::path& out, const ProcessResult& result) {
       EXPECT_TRUE(surface.contains("file") || surface.contains("reason")) << surface.dump();
       if (surface.contains("file") && surface["file"].is_string()) {
         EXPECT_TRUE(fs::exists(out / surface["file"].get<std::string>()));
+      }
+    }
+    for (const char* list : {"models", "scenes"}) {
+      if (!index.contains(list)) continue;
+      for (const auto& entry : index[list]) {
+        EXPECT_TRUE(entry["file"].is_string() || entry.contains("reason")) << entry.dump();
+        if (entry["file"].is_string()) {
+          EXPECT_TRUE(fs::exists(out / entry["file"].get<std::string>()));
+        }
       }
     }
   }
@@ -112,7 +133,10 @@ void run_every_subcommand(const TempDir& dir) {
       EXPECT_TRUE(nlohmann::json::accept(result.out)) << result.out.substr(0, 400);
     }
   }
-  for (const auto& choice : {std::vector<std::string>{}, {"--all", "--textures", "all"}}) {
+  for (const auto& choice : {std::vector<std::string>{},
+                             {"--all", "--textures", "all"},
+                             {"--scenes", "--models", "all"},
+                             {"--scenes", "--models", "reached", "--format", "gltf", "--paint", "category"}}) {
     std::vector<std::string> args{"export", "--out-dir", (dir / "out").string(), "--jobs", "2"};
     args.insert(args.end(), choice.begin(), choice.end());
     const ProcessResult result = run_quillfen(dir, args);

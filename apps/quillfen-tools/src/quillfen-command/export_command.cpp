@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -23,7 +24,8 @@ namespace quillfen::cmd {
 namespace {
 
 constexpr std::string_view kName = "export";
-constexpr std::string_view kUsageArgs = "--out-dir DIR [--surfaces LIST | --landblocks LIST | --all] [OPTIONS]";
+constexpr std::string_view kUsageArgs =
+    "--out-dir DIR [--surfaces LIST | --landblocks LIST | --all] [--models LIST|reached|all] [--scenes] [OPTIONS]";
 
 CliExit usage(std::string_view message) { return subcommand_usage_error(kName, kUsageArgs, message); }
 
@@ -36,8 +38,10 @@ std::expected<dat::DatDatabase, tool::RunError> open_dat(const std::filesystem::
   return std::move(*opened);
 }
 
-bool needs_cell_dat(const SurfaceChoice& choice) {
-  return choice.kind == SurfaceChoice::Kind::Reached || choice.kind == SurfaceChoice::Kind::Landblocks;
+bool needs_cell_dat(const ExportOptions& options) {
+  const SurfaceChoice& choice = options.surfaces;
+  return choice.kind == SurfaceChoice::Kind::Reached || choice.kind == SurfaceChoice::Kind::Landblocks ||
+         options.scenes.needs_cell();
 }
 
 std::expected<std::vector<ExportItem>, tool::RunError> choose_surfaces(const ExportOptions& options,
@@ -48,6 +52,7 @@ std::expected<std::vector<ExportItem>, tool::RunError> choose_surfaces(const Exp
   switch (options.surfaces.kind) {
     case SurfaceChoice::Kind::Listed: return listed_items(options.surfaces.listed, portal.files(), dat::RecordKind::Surface);
     case SurfaceChoice::Kind::All: return every_item(portal.files(), dat::RecordKind::Surface);
+    case SurfaceChoice::Kind::None: return std::vector<ExportItem>{};
     case SurfaceChoice::Kind::Reached:
     case SurfaceChoice::Kind::Landblocks: break;
   }
@@ -70,14 +75,15 @@ std::vector<ExportItem> choose_textures(const TextureChoice& choice, const dat::
   return {};
 }
 
-std::string progress_text(const ExportCounters& counters, std::chrono::steady_clock::time_point start) {
+std::string progress_text(const ExportCounters& counters, std::chrono::steady_clock::time_point start,
+                          std::string_view what = "images") {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto done = counters.done.load(std::memory_order_relaxed);
   const auto total = counters.total.load(std::memory_order_relaxed);
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   const std::string left = rate > 0 ? tool::clock_text(static_cast<double>(total - done) / rate) : "?";
-  return fmt::format("  images {}/{}  {:.0f}/s  elapsed {}  left {}", done, total, rate, tool::clock_text(seconds),
-                     left);
+  return fmt::format("  {} {}/{}  {:.0f}/s  elapsed {}  left {}", what, done, total, rate,
+                     tool::clock_text(seconds), left);
 }
 
 struct Tally {
@@ -125,12 +131,72 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
       app->add_option("--textures", textures,
                       "Also write Texture records directly: ids and ranges, or 'all' for every Texture record")
           ->type_name("LIST|all");
+  std::string models;
+  std::string format = "glb";
+  std::string paint = "texture";
+  auto* models_option =
+      app->add_option("--models", models,
+                      "Write models as glTF files DIR/models/0xXXXXXXXX.glb: GfxObj and SetupModel ids and ranges, "
+                      "'reached' (every model the chosen landblocks place, and the parts of those SetupModels) or "
+                      "'all'")
+          ->type_name("LIST|reached|all");
+  auto* scenes_option = app->add_flag(
+      "--scenes", options.scenes.scenes,
+      "Write each landblock (those of --landblocks, else every present one) as DIR/scenes/XXXX.glb");
+  auto* format_option =
+      app->add_option("--format", format,
+                      "The form of the model and scene files: 'glb' (self-contained) or 'gltf' (.gltf and .bin, each "
+                      "surface image once in DIR/images)")
+          ->type_name("glb|gltf")
+          ->capture_default_str();
+  auto* paint_option = app->add_option("--paint", paint,
+                                       "Paint the surfaces of models and scenes with their images ('texture') or "
+                                       "their audit categories' colours ('category')")
+                           ->type_name("texture|category")
+                           ->capture_default_str();
   jobs.add_to(*app);
   app->add_flag("--quiet", options.quiet, "Print errors only");
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
-  const std::size_t choices = surfaces_option->count() + (landblocks.given() ? 1 : 0) + all_option->count();
-  if (choices > 1) return usage("--surfaces, --landblocks and --all choose the surfaces in different ways: give one");
+  const bool with_scenes = models_option->count() + scenes_option->count() > 0;
+  if (with_scenes) {
+    // --landblocks then chooses the scenes and the reached models; surface PNGs are
+    // written only when --surfaces or --all asks for them.
+    if (surfaces_option->count() + all_option->count() > 1) {
+      return usage("--surfaces and --all choose the surfaces in different ways: give one");
+    }
+  } else {
+    const std::size_t choices = surfaces_option->count() + (landblocks.given() ? 1 : 0) + all_option->count();
+    if (choices > 1) return usage("--surfaces, --landblocks and --all choose the surfaces in different ways: give one");
+    if (format_option->count() + paint_option->count() > 0) {
+      return usage("--format and --paint apply to the files of --models and --scenes");
+    }
+  }
+  if (format == "glb") {
+    options.scenes.form = tool::GltfForm::Glb;
+  } else if (format == "gltf") {
+    options.scenes.form = tool::GltfForm::Gltf;
+  } else {
+    return usage(fmt::format("--format: '{}' is neither 'glb' nor 'gltf'", format));
+  }
+  if (paint == "texture") {
+    options.scenes.paint = ScenePaint::Texture;
+  } else if (paint == "category") {
+    options.scenes.paint = ScenePaint::Category;
+  } else {
+    return usage(fmt::format("--paint: '{}' is neither 'texture' nor 'category'", paint));
+  }
+  if (models_option->count() > 0) {
+    if (models == "reached") {
+      options.scenes.models.kind = ModelChoice::Kind::Reached;
+    } else if (models == "all") {
+      options.scenes.models.kind = ModelChoice::Kind::All;
+    } else {
+      auto listed = tool::parse_id_list("--models", models);
+      if (!listed) return usage(listed.error());
+      options.scenes.models = {ModelChoice::Kind::Listed, std::move(*listed)};
+    }
+  }
   options.paths = dat_options.paths();
   options.out_dir = out_dir;
   const auto jobs_value = jobs.value();
@@ -140,12 +206,19 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
     auto listed = tool::parse_id_list("--surfaces", surfaces);
     if (!listed) return usage(listed.error());
     options.surfaces = {SurfaceChoice::Kind::Listed, {}, std::move(*listed)};
-  } else if (landblocks.given()) {
+  } else if (landblocks.given() && !with_scenes) {
     auto keys = landblocks.value();
     if (!keys) return usage(keys.error());
     options.surfaces = {SurfaceChoice::Kind::Landblocks, std::move(**keys), {}};
   } else if (all) {
     options.surfaces.kind = SurfaceChoice::Kind::All;
+  } else if (with_scenes) {
+    options.surfaces.kind = SurfaceChoice::Kind::None;
+  }
+  if (with_scenes && landblocks.given()) {
+    auto keys = landblocks.value();
+    if (!keys) return usage(keys.error());
+    options.scenes.landblocks = std::move(**keys);
   }
   if (textures_option->count() > 0) {
     if (textures == "all") {
@@ -165,7 +238,7 @@ std::expected<void, tool::RunError> run_export(const ExportOptions& options, too
   auto portal = open_dat(options.paths.portal_dat, dat::DatKind::Portal, console);
   if (!portal) return std::unexpected(portal.error());
   std::optional<dat::DatDatabase> cell;
-  if (needs_cell_dat(options.surfaces)) {
+  if (needs_cell_dat(options)) {
     auto opened = open_dat(options.paths.cell_dat, dat::DatKind::Cell, console);
     if (!opened) return std::unexpected(opened.error());
     cell.emplace(std::move(*opened));
@@ -188,8 +261,11 @@ std::expected<void, tool::RunError> run_export(const ExportOptions& options, too
     if (auto made = tool::make_directory(options.out_dir / folder); !made) return made;
   }
 
-  console.line("Exporting {} surfaces and {} textures on {} threads...", plan.surfaces.size(), plan.textures.size(),
-               options.jobs);
+  const bool with_scenes = options.scenes.wanted();
+  if (!with_scenes || !plan.surfaces.empty() || !plan.textures.empty()) {
+    console.line("Exporting {} surfaces and {} textures on {} threads...", plan.surfaces.size(), plan.textures.size(),
+                 options.jobs);
+  }
   // The run's pixel budget is the world audit's, so every surface decodes as it does there.
   audit::PixelBudget budget(audit::world_pixel_budget(portal->file_length()));
   const tool::DatOutputGuard guard(options.paths);
@@ -201,13 +277,44 @@ std::expected<void, tool::RunError> run_export(const ExportOptions& options, too
     exported = export_images(*portal, plan, budget, guard, counters);
   }
   if (!exported) return std::unexpected(exported.error());
-  if (auto written = tool::write_output(index_path, serialize_export_index(*exported)); !written) return written;
+  std::optional<SceneExportResult> scenes;
+  if (with_scenes) {
+    ScenePlan scene_plan;
+    scene_plan.options = options.scenes;
+    scene_plan.out_dir = options.out_dir;
+    scene_plan.effort = options.effort;
+    scene_plan.tokens = plan.tokens;
+    std::expected<SceneExportResult, tool::RunError> written;
+    {
+      const tool::ProgressLine progress(console.stream(), !console.quiet() && tool::is_terminal(console.stream()),
+                                        [&] { return progress_text(counters, start, "surfaces and files"); });
+      written = export_scenes(*portal, cell ? &*cell : nullptr, scene_plan, guard, executor, counters, console);
+    }
+    if (!written) return std::unexpected(written.error());
+    scenes = std::move(*written);
+  }
+  if (auto written = tool::write_output(index_path, serialize_export_index(*exported, scenes ? &*scenes : nullptr));
+      !written) {
+    return written;
+  }
 
   const Tally surface_tally = tally(exported->surfaces);
   const Tally texture_tally = tally(exported->textures);
-  console.line("  surfaces: {} written, {} failed", surface_tally.written, surface_tally.failed);
+  if (!with_scenes || !plan.surfaces.empty()) {
+    console.line("  surfaces: {} written, {} failed", surface_tally.written, surface_tally.failed);
+  }
   if (!plan.textures.empty()) console.line("  textures: {} written, {} failed", texture_tally.written, texture_tally.failed);
-  if (surface_tally.failed + texture_tally.failed > 0) console.line("  the reasons are in {}", kIndexDoc);
+  std::size_t scene_failures = 0;
+  if (scenes) {
+    const auto count_written = [](const std::vector<ExportedScene>& files) {
+      return static_cast<std::size_t>(std::ranges::count_if(files, [](const ExportedScene& f) { return f.file.has_value(); }));
+    };
+    const std::size_t models_written = count_written(scenes->models);
+    scene_failures = scenes->models.size() - models_written;
+    if (scenes->has_models) console.line("  models: {} written, {} failed", models_written, scene_failures);
+    if (scenes->has_scenes) console.line("  scenes: {} written", count_written(scenes->scenes));
+  }
+  if (surface_tally.failed + texture_tally.failed + scene_failures > 0) console.line("  the reasons are in {}", kIndexDoc);
   console.line("Wrote {}", index_path.native());
   return {};
 }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "quillfen-command/command.hpp"
+#include "quillfen-command/export_scenes.hpp"
 #include "quillfen-command/export_selection.hpp"
 #include "tool-support/console_lines.hpp"
 #include "tool-support/output_guard.hpp"
@@ -23,6 +24,7 @@ struct ExportOptions {
   std::filesystem::path out_dir;
   SurfaceChoice surfaces;
   TextureChoice textures;
+  SceneOptions scenes;  // models and landblock scenes as glTF files
   std::uint32_t jobs = 1;
   bool quiet = false;
   // The PNG encoder's settings (see docs/PERFORMANCE.md for why these).

@@ -1,6 +1,8 @@
 // The export's index document, in the audit's JSON layout and number rule.
 #include "quillfen-command/export_index.hpp"
 
+#include <fmt/format.h>
+
 #include "quillfen/audit/audit_document.hpp"
 #include "quillfen/audit/json_writer.hpp"
 
@@ -66,9 +68,59 @@ void texture_entry(JsonWriter& json, const ExportedImage& texture) {
   json.end_object();
 }
 
+void scene_entry(JsonWriter& json, const ExportedScene& entry, bool is_scene) {
+  json.begin_object();
+  json.key(is_scene ? "landblock" : "id");
+  json.string_value(is_scene ? fmt::format("0x{:04X}", entry.id) : audit::id_text(entry.id));
+  json.key("file");
+  if (entry.file) {
+    json.string_value(*entry.file);
+  } else {
+    json.null_value();
+  }
+  if (entry.file) {
+    json.key("triangles");
+    json.uint_value(entry.triangles);
+    json.key("vertices");
+    json.uint_value(entry.vertices);
+    json.key("materials");
+    json.uint_value(entry.materials);
+    json.key("area_by_category");
+    json.begin_inline_object();
+    for (const auto& [category, area] : entry.area_by_category) {
+      json.key(category);
+      json.float_value(static_cast<float>(area));
+    }
+    json.end_object();
+  }
+  if (!entry.reason.empty()) {
+    json.key("reason");
+    json.string_value(entry.reason);
+  }
+  json.key("warnings");
+  json.begin_array();
+  for (const audit::SceneWarning& warning : entry.warnings) {
+    json.begin_inline_object();
+    json.key("id");
+    json.string_value(audit::id_text(warning.record_id));
+    json.key("message");
+    json.string_value(warning.message);
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+}
+
+void scene_list(JsonWriter& json, std::string_view name, const std::vector<ExportedScene>& entries, bool is_scene) {
+  json.key(name);
+  json.begin_array();
+  for (const ExportedScene& entry : entries) scene_entry(json, entry, is_scene);
+  json.end_array();
+}
+
 }  // namespace
 
-std::string serialize_export_index(const ExportResult& result) {
+std::string serialize_export_index(const ExportResult& result, const SceneExportResult* scenes) {
   JsonWriter json((result.surfaces.size() + result.textures.size()) * 512 + 256);
   json.begin_object();
   json.key("format_version");
@@ -81,6 +133,8 @@ std::string serialize_export_index(const ExportResult& result) {
   json.begin_array();
   for (const ExportedImage& texture : result.textures) texture_entry(json, texture);
   json.end_array();
+  if (scenes != nullptr && scenes->has_models) scene_list(json, "models", scenes->models, false);
+  if (scenes != nullptr && scenes->has_scenes) scene_list(json, "scenes", scenes->scenes, true);
   json.end_object();
   std::string text = json.take();
   text += '\n';

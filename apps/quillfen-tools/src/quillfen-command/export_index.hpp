@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "quillfen-command/export_pass.hpp"
+#include "quillfen-command/export_scenes.hpp"
 
 namespace quillfen::cmd {
 
@@ -20,6 +21,12 @@ inline constexpr std::uint64_t kExportFormatVersion = 1;
 // "texture" and "palette" (ids or null), and "reason" when it has no PNG. A texture: "id",
 // "file", "width", "height" (and "reason" without a PNG). A failure: "did" or "id", and
 // "reason".
-std::string serialize_export_index(const ExportResult& result);
+//
+// With models or scenes asked for, "models" and/or "scenes" follow: per file its "id" (or
+// "landblock", "0xA9B4"), "file" (null when the model could not be read, with "reason"),
+// "triangles" and "vertices" as drawn, "materials", "area_by_category" (square metres by
+// category name, "failed" for surfaces that did not decode) and "warnings" ({"id",
+// "message"} each). Without them the index is as it always was.
+std::string serialize_export_index(const ExportResult& result, const SceneExportResult* scenes = nullptr);
 
 }  // namespace quillfen::cmd

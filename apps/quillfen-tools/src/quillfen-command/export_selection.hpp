@@ -17,9 +17,10 @@
 
 namespace quillfen::cmd {
 
-// How the surfaces are chosen; the reached surfaces of every landblock by default.
+// How the surfaces are chosen; the reached surfaces of every landblock by default, none
+// when models or scenes are exported and no surface option asks for them.
 struct SurfaceChoice {
-  enum class Kind : std::uint8_t { Reached, Landblocks, Listed, All };
+  enum class Kind : std::uint8_t { Reached, Landblocks, Listed, All, None };
   Kind kind = Kind::Reached;
   std::vector<std::uint16_t> landblocks;  // Landblocks
   std::vector<tool::IdRange> listed;      // Listed

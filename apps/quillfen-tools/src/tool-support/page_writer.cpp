@@ -57,8 +57,10 @@ void PageWriter::add_atlases(std::vector<const Thumbnail*>& thumbnails, std::fun
 void PageWriter::add_cleanup(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
 
 void PageWriter::add_data_script(const std::filesystem::path& name, std::function<std::string()> text) {
-  data_scripts_.push_back(
-      {name, [text = std::move(text)](const std::filesystem::path& path) { return write_output(path, text()); }});
+  data_scripts_.push_back({name, [text = std::move(text)](const std::filesystem::path& path) -> Result {
+                             if (auto made = make_directory(path.parent_path()); !made) return made;
+                             return write_output(path, text());
+                           }});
 }
 
 void PageWriter::add_streamed_data_script(const std::filesystem::path& name,

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tool-support/cli_options.hpp"
+#include "tool-support/landblock_list.hpp"
 #include "tool-support/default_paths.hpp"
 #include "tool-support/version.hpp"
 
@@ -33,6 +34,7 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   bool html = false;
   bool images = false;
   bool check = false;
+  std::string scenes;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -52,6 +54,12 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.add_flag("--images", images,
                "With the report, every decoded surface as a PNG in DIR/report/images, to see at full size "
                "(implies --html)");
+  auto* scenes_option =
+      app.add_option("--scenes", scenes,
+                     "With the report, the scenes of these landblocks to see in 3D (default: every audited "
+                     "landblock; implies --html)")
+          ->expected(0, 1)
+          ->type_name("[LIST]");
   app.add_flag("--check", check,
                "Also check every record of both DATs, every reference and what the landblocks reach: "
                "DIR/check.json, as quillfen check writes it");
@@ -74,7 +82,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.cell_dat = cell;
   cli.out_dir = out_dir;
   cli.per_landblock = per_landblock;
-  cli.html = html || images;
+  cli.scenes = scenes_option->count() > 0;
+  cli.html = html || images || cli.scenes;
   cli.images = images;
   cli.check = check;
   cli.list = list;
@@ -86,6 +95,11 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   auto keys = landblocks.value();
   if (!keys) return usage_error(keys.error());
   cli.landblocks = std::move(*keys);
+  if (cli.scenes && !scenes.empty()) {
+    auto scene_keys = tool::parse_landblock_list(scenes);
+    if (!scene_keys) return usage_error(scene_keys.error());
+    cli.scene_landblocks = std::move(*scene_keys);
+  }
   return cli;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quillfen/audit/world_summary.hpp"
+#include "tool-support/category_palette.hpp"
 #include "tool-support/map_grid.hpp"
 #include "tool-support/rgb_image.hpp"
 #include "world-audit/audit_names.hpp"
@@ -28,8 +29,9 @@ inline constexpr Rgb kMapBackground{16, 16, 24};
 // Landblocks whose surfaces all failed to decode.
 inline constexpr Rgb kMapNothingDecoded{72, 72, 72};
 
-// The fixed colour of each category on the material map.
-Rgb category_colour(SurfaceCategory category);
+// The fixed colour of each category on the material map: the one palette of the maps,
+// the report and the painted scenes.
+using tool::category_colour;
 
 MapImage material_map(const WorldSummary& summary, std::uint32_t scale = kMapScale);
 MapImage colour_map(const WorldSummary& summary, std::uint32_t scale = kMapScale);

@@ -31,6 +31,7 @@
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
 #include "world-audit/report/report_world.hpp"
+#include "world-audit/report/scene_outputs.hpp"
 #include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_check.hpp"
 #include "world-audit/world_maps.hpp"
@@ -74,6 +75,9 @@ std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
   if (auto made = tool::make_directory(cli.images ? cli.out_dir / kReportDir / kImagesDir : cli.out_dir); !made) {
     return made;
   }
+  if (cli.scenes) {
+    if (auto made = tool::make_directory(cli.out_dir / kReportDir / kScenesDir / "surfaces"); !made) return made;
+  }
   for (const std::string_view name :
        {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc}) {
     if (name == audit::kCheckDoc && !cli.check) continue;
@@ -103,6 +107,9 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     console_.line("  found {} unique surface DIDs", surfaces);
     thumbnails_ = std::make_unique<tool::ThumbnailStore>(cli_.html ? surfaces : 0);
     if (cli_.images) images_ = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
+    if (cli_.scenes) {
+      surface_scripts_ = std::make_unique<SurfaceScriptWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
+    }
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
     console_.line("Decoding {} surfaces...", surfaces);
@@ -121,11 +128,15 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     return [this](std::size_t surface_index, const audit::SurfaceAudit& record, const audit::SurfaceImage& surface) {
       thumbnails_->sample(surface_index, surface);
       if (images_) images_->write(surface_index, record, surface);
+      if (surface_scripts_) surface_scripts_->write(surface_index, record, surface);
     };
   }
   tool::ThumbnailStore& thumbnails() { return *thumbnails_; }
   std::expected<void, RunError> images_written(const WorldAudit& world) const {
-    return images_ ? images_->result(world) : std::expected<void, RunError>{};
+    if (images_) {
+      if (auto written = images_->result(world); !written) return written;
+    }
+    return surface_scripts_ ? surface_scripts_->result(world) : std::expected<void, RunError>{};
   }
 
  private:
@@ -136,6 +147,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   std::optional<ProgressLine> progress_;
   std::unique_ptr<tool::ThumbnailStore> thumbnails_ = std::make_unique<tool::ThumbnailStore>(0);
   std::unique_ptr<SurfaceImageWriter> images_;
+  std::unique_ptr<SurfaceScriptWriter> surface_scripts_;
 };
 
 // The library's errors say which limit was reached; the way out is an option of ours.
@@ -196,6 +208,16 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     check = std::move(*checked);
   }
 
+  // The scenes come before the report, whose index of them names only files that are there.
+  std::vector<SceneIndexEntry> scenes;
+  if (cli.scenes) {
+    console.line("Writing the scenes...");
+    auto written = write_scene_scripts(cli.out_dir / kReportDir, dats->portal, dats->cell, world,
+                                       cli.scene_landblocks ? *cli.scene_landblocks : keys, dat_paths(cli));
+    if (!written) return std::unexpected(written.error());
+    scenes = std::move(*written);
+  }
+
   console.line("Writing outputs to {}...", cli.out_dir.native());
   const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
   // The report shows the unreached surfaces the check decoded beside the audit's own.
@@ -218,7 +240,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
                          const ReportInputs inputs{shown->world(),         summary,    paths,
                                                    shown->thumbnails(),    tool::project_version(),
                                                    cli.images,             check ? &check->report : nullptr,
-                                                   shown->unreached()};
+                                                   shown->unreached(),     scenes};
                          report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;

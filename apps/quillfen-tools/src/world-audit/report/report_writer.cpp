@@ -1,5 +1,5 @@
 // The report as the list of its files: the page's assets, the two maps, the atlases,
-// the surfaces' stale images and the three data scripts.
+// the surfaces' stale images, the data scripts and the scenes' index.
 #include "world-audit/report/report_writer.hpp"
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_check_data.hpp"
 #include "world-audit/report/report_data.hpp"
+#include "world-audit/report/report_viewer_assets.hpp"
 #include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
@@ -23,8 +24,11 @@ std::expected<void, tool::RunError> write_report(const std::filesystem::path& ou
     thumbnail_surfaces.push_back(i);
   }
   const tool::DatPaths dats{inputs.paths.portal_dat, inputs.paths.cell_dat};
+  // Without --scenes the index is empty, so that the page says how to write a scene.
+  const std::vector<SceneIndexEntry> scenes(inputs.scenes.begin(), inputs.scenes.end());
   tool::PageWriter page(out_dir / kReportDir, {dats});
   page.add_assets(report_assets());
+  page.add_assets(report_viewer_assets());
   page.add_png(kMaterialMap, [&] { return material_map(inputs.summary, 1); });
   page.add_png(kColourMap, [&] { return colour_map(inputs.summary, 1); });
   page.add_atlases(thumbnails, [&](std::size_t n) { inputs.thumbnails.release(thumbnail_surfaces[n]); });
@@ -35,6 +39,7 @@ std::expected<void, tool::RunError> write_report(const std::filesystem::path& ou
   page.add_data_script(kReportUsesScript, [&] { return report_uses_script(inputs.world); });
   page.add_data_script(kReportCheckScript,
                        [&] { return report_check_script(inputs.world, inputs.check, inputs.unreached); });
+  page.add_data_script(kSceneIndexScript, [&] { return scene_index_script(scenes); });
   return page.write();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/graphics.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 
 namespace quillfen::audit {
@@ -87,12 +89,29 @@ struct NodeFrame {
   bool operator==(const NodeFrame&) const = default;
 };
 
+// A stored frame as a node carries it, and what was mended on the way ("" when nothing
+// was): a quaternion shorter than 1e-6 or with a value that is not finite becomes the
+// identity, a non-finite origin the zero vector.
+struct MendedFrame {
+  NodeFrame frame;
+  std::string mended;
+};
+MendedFrame node_frame(const dat::graphics::Frame& frame);
+
+// A part's scale as a node carries it: one with a zero or non-finite component becomes
+// (1, 1, 1), with what was mended ("" when nothing was).
+struct MendedScale {
+  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+  std::string mended;
+};
+MendedScale node_scale(const std::array<float, 3>& scale);
+
 // One part of a placed SetupModel.
 struct ScenePart {
   std::uint32_t index = 0;       // N in "part N 0x01000ABC"
   std::uint32_t gfx_obj_id = 0;  // read as a GfxObj whatever its top byte
   NodeFrame frame;               // in the placement with key 0, else the lowest key, else identity
-  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set
+  std::optional<std::array<float, 3>> scale;  // default_scales entry when flag 0x02 is set (node_scale)
   std::optional<std::uint32_t> parent_index;  // recorded in the node's extras, moves nothing
   bool has_mesh = false;                      // its GfxObj decoded (the mesh is in the scene)
 
@@ -133,8 +152,21 @@ class MeshCache {
  private:
   const DatDatabase* portal_;
   std::mutex mutex_;
-  std::map<std::uint32_t, Entry> entries_;
+  // A mesh another thread is building is waited for rather than built again.
+  std::map<std::uint32_t, std::shared_future<Entry>> entries_;
 };
+
+// The parts of one SetupModel as its nodes carry them (frames, scales and parent indices
+// read as a landblock's placement reads them), the meshes of its parts, and what was
+// mended or left out. For a model written on its own, and for each placement of it.
+struct SetupModelParts {
+  std::uint32_t setup_id = 0;
+  std::vector<ScenePart> parts;
+  std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> meshes;  // by GfxObj id
+  std::vector<SceneWarning> warnings;  // the SetupModel's own and its parts' meshes', each once
+};
+std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& portal, std::uint32_t setup_id,
+                                                             MeshCache& meshes);
 
 // Everything one landblock places: LandblockInfo objects, then buildings, then the objects
 // of every EnvCell (cells ascending), each list in file order; and the mesh of every
@@ -155,12 +187,51 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
 
 // The category of a surface for painting and areas; nothing for a surface that failed to
 // decode.
+// The names of a scene's nodes: "landblock 0xA9B4"; "object 0 0x02000123", "building 0
+// 0x01000456", "cell 0xA9B40100 object 0 0x02000789"; "part 0 0x01000ABC".
+std::string scene_node_name(std::uint16_t landblock);
+std::string placement_node_name(const ScenePlacement& placement);
+std::string part_node_name(const ScenePart& part);
+
+// A node's transform as a 3 x 4 matrix: rows of rotation times scale, then the translation
+// in the last column. Composed in double so that placing a mesh adds no float rounding of
+// its own beyond the final conversion.
+using Transform = std::array<std::array<double, 4>, 3>;
+// Translation * rotation * scale, as a glTF node applies them.
+Transform node_transform(const NodeFrame& frame, const std::optional<std::array<float, 3>>& scale = std::nullopt);
+// `outer` applied after `inner`: a child's transform placed by its parent's.
+Transform compose(const Transform& outer, const Transform& inner);
+std::array<double, 3> transform_point(const Transform& transform, const std::array<float, 3>& point);
+// A normal carried by the inverse transpose of the transform's linear part, unit length
+// ((0, 0, 1) if the transform flattens it to nothing).
+std::array<double, 3> transform_normal(const Transform& transform, const std::array<float, 3>& normal);
+
+// One drawn instance of a mesh in a scene: a GfxObj placement or a part of a SetupModel
+// placement, with the transform carrying its model space into landblock space.
+struct PlacedMesh {
+  const ModelMesh* mesh = nullptr;
+  std::size_t placement = 0;              // index into the scene's placements
+  std::optional<std::uint32_t> part;      // the part's index, for a SetupModel placement
+  std::optional<std::array<float, 3>> scale;  // the part's scale, if it has one
+  Transform transform{};
+};
+// Every drawn mesh of a scene, in placement order then part order; placements and parts
+// without a mesh are not in it.
+std::vector<PlacedMesh> placed_meshes(const LandblockScene& scene);
+
+// Square metres of one mesh's triangles per surface id, with a part's scale applied
+// (rotations and translations preserve area).
+std::map<std::uint32_t, double> mesh_area_by_surface(const ModelMesh& mesh,
+                                                     const std::optional<std::array<float, 3>>& scale = std::nullopt);
+
 using SurfaceCategoryOf = std::function<std::optional<dat::surface_classify::SurfaceCategory>(std::uint32_t)>;
 
 // Square metres of placed triangles per category (both drawn sides counted, scales
 // applied), with the surfaces that fail to decode under "failed". Keys are the categories'
 // display names.
 std::map<std::string, double> area_by_category(const LandblockScene& scene, const SurfaceCategoryOf& category_of);
+// The same for one mesh in its model space.
+std::map<std::string, double> area_by_category(const ModelMesh& mesh, const SurfaceCategoryOf& category_of);
 
 // The drawn triangle and vertex counts of a scene: a mesh placed twice counts twice.
 struct SceneCounts {
