@@ -1,8 +1,6 @@
 // check_world: every record of both DATs read and decoded, every reference checked, and
 // what the audited landblocks reach, as `quillfen check` runs it; the findings as objects
 // or records, the counts, and the program's document.
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -55,11 +53,10 @@ std::expected<audit::CheckReport, audit::CheckError> check_on_threads(
   std::vector<std::uint16_t> all;
   if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<audit::CheckReport, audit::CheckError> result;
-  tbb::task_arena arena(static_cast<int>(jobs));
-  arena.execute([&] {
+  tool::run_with_threads(static_cast<std::uint32_t>(jobs), [&] {
     tool::TbbExecutor executor(jobs);
     result = audit::check_world(portal.db(), cell.db(), keys ? *keys : all, {}, executor);
-  });
+  }, tool::ThreadCap::Arena);
   return result;
 }
 

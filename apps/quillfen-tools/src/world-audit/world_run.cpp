@@ -260,7 +260,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   if (!outputs) return outputs;
   if (check) {
     const audit::ToolName tool{"quillfen-world-audit", tool::project_version()};
-    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const tool::PieceSink& sink) {
+    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const audit::TextSink& sink) {
       return audit::write_check_doc(check->report, paths, tool, sink);
     });
     if (!written) return written;

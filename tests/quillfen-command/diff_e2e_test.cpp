@@ -363,7 +363,7 @@ TEST(DiffCommand, TheHtmlPageShowsEachListedSurfaceBeforeAndAfter) {
   const ProcessResult result = run_process(kTool, args);
   ASSERT_EQ(result.exit_status, 1) << result.err;
   const auto page = dir / "out" / "diff-report";
-  for (const char* file : {"index.html", "report.css", "diff.css", "js/util.js", "js/diff-views.js", "js/diff-app.js",
+  for (const char* file : {"index.html", "report.css", "diff.css", "js/util.js", "js/router.js", "js/diff-data.js", "js/diff-map.js",
                            "change-map.png", "thumbs/atlas-000.png"}) {
     EXPECT_TRUE(std::filesystem::exists(page / file)) << file;
   }

@@ -18,7 +18,7 @@
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/command_test_support.hpp"
+#include "command_test_support.hpp"
 #include "support/dat_pair.hpp"
 #include "support/png_read.hpp"
 #include "support/sample_records.hpp"
