@@ -9,7 +9,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -31,7 +31,7 @@ std::vector<Finding> duplicates(const testing::DatPair& pair, std::size_t thread
   pair.write(dir / "portal.dat", dir / "cell.dat");
   auto portal = dat::DatDatabase::open(dir / "portal.dat");
   auto cell = dat::DatDatabase::open(dir / "cell.dat");
-  tool::TbbExecutor executor(threads);
+  testing::ThreadExecutor executor(threads);
   auto report = check_world(*portal, *cell, {}, {}, executor);
   EXPECT_TRUE(report.has_value());
   std::vector<Finding> found;

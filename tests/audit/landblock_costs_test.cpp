@@ -20,7 +20,7 @@
 #include "quillfen/dat/landblock.hpp"
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -137,7 +137,7 @@ class LandblockCostsTest : public ::testing::Test {
   }
 
   static WorldCosts costs(std::vector<std::uint16_t> keys, std::size_t threads, const CostOptions& options = {}) {
-    tool::TbbExecutor executor(threads);
+    testing::ThreadExecutor executor(threads);
     auto result = landblock_costs(*portal_, *cell_, keys, executor, options);
     EXPECT_TRUE(result.has_value());
     return std::move(*result);

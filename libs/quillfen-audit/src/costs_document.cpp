@@ -4,11 +4,10 @@
 #include <string_view>
 
 #include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/json_stream.hpp"
 
 namespace quillfen::audit {
 namespace {
-
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 void member(JsonWriter& json, std::string_view name, std::uint64_t value) {
   json.key(name);
@@ -59,7 +58,8 @@ void write_landblock(JsonWriter& json, const LandblockCost& cost) {
 }  // namespace
 
 bool write_costs_doc(const WorldCosts& costs, const AuditedPaths& paths, const TextSink& sink) {
-  JsonWriter json(kPieceBytes + 4096);
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   member(json, "format_version", kCostsFormatVersion);
   json.key("portal_dat");
@@ -74,22 +74,15 @@ bool write_costs_doc(const WorldCosts& costs, const AuditedPaths& paths, const T
   json.begin_array();
   for (const LandblockCost& cost : costs.landblocks) {
     write_landblock(json, cost);
-    if (json.text().size() >= kPieceBytes && !sink(json.drain())) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.end_object();
-  std::string rest = json.drain();
-  rest += '\n';
-  return sink(std::move(rest));
+  return stream.finish();
 }
 
 std::string serialize_costs_doc(const WorldCosts& costs, const AuditedPaths& paths) {
-  std::string text;
-  write_costs_doc(costs, paths, [&text](std::string&& piece) {
-    text += piece;
-    return true;
-  });
-  return text;
+  return collect_text([&](const TextSink& sink) { return write_costs_doc(costs, paths, sink); });
 }
 
 }  // namespace quillfen::audit

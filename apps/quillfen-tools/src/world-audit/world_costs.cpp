@@ -67,7 +67,7 @@ std::expected<WorldCosts, RunError> measure_costs(dat::DatDatabase& portal, dat:
 
 std::expected<void, RunError> write_costs_output(const std::filesystem::path& out_dir, const audit::WorldCosts& costs,
                                                  const AuditedPaths& paths) {
-  return tool::write_streamed_output(out_dir / kCostsDoc, [&](const tool::PieceSink& sink) {
+  return tool::write_streamed_output(out_dir / kCostsDoc, [&](const audit::TextSink& sink) {
     return audit::write_costs_doc(costs, paths, sink);
   });
 }
