@@ -2,8 +2,10 @@
 // the gallery builds while it is scrolled from end to end. Each opening is a fresh
 // browser (a fresh profile, so no cache of Chromium's own), as a reader's double-click
 // would be. The time is the page's "quillfen-first-view" mark: from the start of the
-// navigation until the view is painted with its pictures.
+// navigation until the view is painted with its pictures. A report written with --scenes
+// also gives the town's scene: its "quillfen-scene-drawn" mark.
 //   QUILLFEN_NPM_DIR=... node bench/report_first_view.mjs REPORT_DIR [RUNS]
+import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -24,8 +26,10 @@ const VIEWS = [
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function firstView(hash, view) {
-  const chromium = await launchBrowser();
+// `scene`: the report holds the town's scene (--scenes): the landblock's first view then
+// waits for it, drawn with WebGL (SwiftShader), and its own mark is read too.
+async function firstView(hash, view, scene = false) {
+  const chromium = await launchBrowser({ webgl: scene });
   try {
     const { page, problems } = await openPage(chromium.browser);
     const started = Date.now();
@@ -34,8 +38,10 @@ async function firstView(hash, view) {
     await page.waitForSelector('body[data-first-view="drawn"]', { timeout: 60000 });
     const wall = Date.now() - started;
     const mark = await page.evaluate(() => performance.getEntriesByName('quillfen-first-view')[0].startTime);
+    const sceneMark = scene
+      ? await page.evaluate(() => performance.getEntriesByName('quillfen-scene-drawn')[0].startTime) : null;
     if (problems().length > 0) throw new Error(problems().join('\n'));
-    return { mark, wall };
+    return { mark, wall, sceneMark };
   } finally {
     await chromium.close();
   }
@@ -74,6 +80,12 @@ for (const [name, hash, view] of VIEWS) {
   for (let run = 0; run < runs; ++run) results.push(await firstView(hash, view));
   console.log(`${name.padEnd(18)} first view drawn after ${median(results.map((r) => r.mark)).toFixed(0).padStart(5)} ms ` +
     `(median of ${runs}; ${median(results.map((r) => r.wall))} ms from the open command)`);
+}
+if (fs.existsSync(path.join(reportDir, 'scenes', 'A9B4.js'))) {
+  const results = [];
+  for (let run = 0; run < runs; ++run) results.push(await firstView('#landblock=A9B4', 'landblock', true));
+  console.log(`town in 3D         scene drawn after ${median(results.map((r) => r.sceneMark)).toFixed(0).padStart(5)} ms, ` +
+    `first view ${median(results.map((r) => r.mark)).toFixed(0)} ms (median of ${runs}; WebGL on SwiftShader)`);
 }
 const gallery = await scrollGallery();
 console.log(`gallery scrolled end to end: ${gallery.seen} surfaces shown, at most ${gallery.most} thumbnail elements at once`);

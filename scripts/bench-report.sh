@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The HTML report's figures on the full-scale sample world: the world audit without the
-# report, with --html and with --images (wall time, processor time and peak memory,
+# report, with --html, with --images and with --scenes (wall time, processor time and peak memory,
 # medians of 5 runs), the report folder's size with and without the images, and the
 # report opened in headless Chromium (first view of each view, medians of 5 fresh
 # browsers; the gallery scrolled from end to end).
@@ -45,6 +45,7 @@ echo "== the world audit on the full-scale world"
 time_audit plain
 time_audit html --html
 time_audit images --images
+time_audit scenes --html --scenes
 report="$results/out-html/report"
 {
   echo "report folder: $(du -sb "$report" | cut -f1) bytes"
@@ -53,9 +54,13 @@ report="$results/out-html/report"
   echo "  report-data.js: $(stat -c %s "$report/report-data.js") bytes"
   images="$results/out-images/report/images"
   echo "with --images:  $(du -cb "$images"/*.png | tail -1 | cut -f1) bytes more in $(ls "$images" | wc -l) files"
+  scenes="$results/out-scenes/report/scenes"
+  echo "with --scenes:  $(du -cb "$scenes"/*.js | tail -1 | cut -f1) bytes of scenes in $(ls "$scenes"/*.js | wc -l) files," \
+    "$(du -sb "$scenes/surfaces" | cut -f1) bytes of surface images in $(ls "$scenes/surfaces" | wc -l) files"
 } | tee -a "$results/summary.txt"
 
 echo "== the report in headless Chromium"
 npm_dir=build/release/tests/browser/npm
 (cd "$npm_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 QUILLFEN_NPM_DIR="$PWD/$npm_dir" node bench/report_first_view.mjs "$report" 5 | tee -a "$results/summary.txt"
+QUILLFEN_NPM_DIR="$PWD/$npm_dir" node bench/report_first_view.mjs "$results/out-scenes/report" 5 | tee -a "$results/summary.txt"

@@ -26,7 +26,7 @@ echo "== machine" | tee "$results/machine.txt"
 { nproc; grep -m1 "model name" /proc/cpuinfo; free -h | head -2; uname -sr; g++ --version | head -1; } | tee -a "$results/machine.txt"
 
 for program in database_bench dxt_bench stats_bench texture_bench record_decode_bench report_bench audit_bench \
-               world_audit_bench check_bench export_bench diff_bench; do
+               world_audit_bench check_bench costs_bench export_bench diff_bench; do
   echo "== $program"
   "$bin/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json | tee "$results/$program.txt" | grep -E "_median|^Benchmark"
@@ -123,6 +123,18 @@ awk -F, 'NR > 1 { mean[$1] = $2 }
   "$results/check.csv" | tee "$results/check-summary.txt"
 /usr/bin/time -v -o "$results/check-time.txt" "$check_tool" $check_args --out "$results/check-rss.json" || true
 grep -E "Elapsed|Maximum resident" "$results/check-time.txt" | tee "$results/check-rss.txt"
+
+echo "== quillfen size of every landblock, against the world audit in the same run"
+size_args="size --portal-dat $full/client_portal.dat --cell-dat $full/client_cell_1.dat --json"
+hyperfine -N -w 1 -r 10 --export-csv "$results/size.csv" --export-markdown "$results/size.md" \
+  -n world "$world_tool $world_args --out-dir $results/world-s" \
+  -n size "$check_tool $size_args --out $results/size.json" |
+  tee "$results/size.txt"
+awk -F, 'NR > 1 { mean[$1] = $2 }
+  END { printf "world audit %.2f s, size %.2f s: the size takes %.2f x the world audit (target 1.5)\n", mean["world"], mean["size"], mean["size"] / mean["world"] }' \
+  "$results/size.csv" | tee "$results/size-summary.txt"
+/usr/bin/time -v -o "$results/size-time.txt" "$check_tool" $size_args --out "$results/size-rss.json" >/dev/null
+grep -E "Elapsed|Maximum resident" "$results/size-time.txt" | tee "$results/size-rss.txt"
 
 echo "== the Python module against the C++ calls it wraps"
 if [[ -d "$bin/python/quillfen" ]]; then

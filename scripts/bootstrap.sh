@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libsquish-dev libtbb-dev libspng-dev
+  libsquish-dev libtbb-dev libspng-dev libxxhash-dev
   # The Python module (python/), built for and tested with Debian's /usr/bin/python3.
   python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-mypy
   # The Debian package: man pages from the programs' help, its dependencies (dpkg-shlibdeps,
@@ -23,13 +23,18 @@ fi
 if [[ "${QUILLFEN_WITH_BENCH:-0}" == 1 ]]; then
   packages+=(time hyperfine linux-perf)
 fi
-# The browser tests of the HTML report: Debian's Chromium, driven from Node.js; and the
-# readers of the tests' glTF files: the glTF-Validator on Node.js, and assimp. A Node.js
-# already on the machine (with its own npm) is kept: Debian's npm would replace it.
-if [[ "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
-  packages+=(chromium assimp-utils)
+# Node.js and npm bundle the world report's 3D view at build time (three.js and esbuild
+# from npm); QUILLFEN_WITH_VIEWER=0 leaves them out, and the report then says the view is
+# not in the build. A Node.js already on the machine (with its own npm) is kept: Debian's
+# npm would replace it.
+if [[ "${QUILLFEN_WITH_VIEWER:-1}" == 1 || "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
+# The browser tests of the HTML report: Debian's Chromium, driven from Node.js; and the
+# readers of the tests' glTF files: the glTF-Validator on Node.js, and assimp.
+if [[ "${QUILLFEN_WITH_BROWSER:-0}" == 1 ]]; then
+  packages+=(chromium assimp-utils)
 fi
 
 missing=()

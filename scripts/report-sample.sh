@@ -10,7 +10,7 @@ scale=small
 if [[ "${1:-}" == "--scale" ]]; then
   scale="${2:?--scale needs small or full}"
 fi
-scripts/world-audit-sample.sh "$@" --images
+scripts/world-audit-sample.sh "$@" --images --scenes
 
 report="out/world-$scale/report/index.html"
 echo "Report:        $report"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes docs/report-screenshot.png: the browser tests take it from the report of the
-# sample world, so the README shows the report as the tests see it.
+# Remakes docs/report-screenshot.png and docs/report-scene.png (the town's scene in 3D):
+# the browser tests take them from the reports of the sample world, so the README shows
+# the report as the tests see it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/quietly.sh
@@ -11,4 +12,5 @@ quietly cmake --build --preset release -j "$(nproc)" \
   --target quillfen-world-audit quillfen-sample-world surface-classify-audit browser-surface-pixels
 ctest --preset release -L browser
 cp build/release/tests/browser/report-screenshot.png docs/report-screenshot.png
-echo "Wrote docs/report-screenshot.png"
+cp build/release/tests/browser/scene-screenshot.png docs/report-scene.png
+echo "Wrote docs/report-screenshot.png and docs/report-scene.png"

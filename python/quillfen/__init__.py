@@ -11,6 +11,7 @@ compare two versions of one; see models and whole landblocks as triangles.
 See docs/PYTHON.md for a tour and the whole API.
 """
 
+from ._costs import landblock_costs
 from ._enums import BspTreeKind, Category, ChangeClass, CheckRule, RecordKind, Severity, SurfaceClass, TextureFormat
 from ._errors import (
     AuditError,
@@ -124,6 +125,8 @@ __all__ = [
     "SceneWarning",
     # The check and the diff
     "check_world", "CheckReport", "Finding",
+    # The costs
+    "landblock_costs",
     "diff_worlds", "WorldDiff", "FileDiff", "FileChange", "FileTypeTotals", "SurfaceChange", "LandblockChange",
     # Enumerations
     "Category", "TextureFormat", "RecordKind", "BspTreeKind", "Severity", "CheckRule", "ChangeClass", "SurfaceClass",

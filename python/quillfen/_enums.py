@@ -84,6 +84,8 @@ class CheckRule(enum.Enum):
     """The rule a check's finding was made by; each value is its name in the check's
     document. Listed in byte order of the names, as the document orders its findings."""
 
+    DuplicateFile = "duplicate-file"
+    DuplicateImage = "duplicate-image"
     EmptyTextureList = "empty-texture-list"
     MissingReference = "missing-reference"
     UnconvertibleTexture = "unconvertible-texture"

@@ -2,7 +2,7 @@
 # re-exported by the quillfen package; the exceptions and enumerations are in _errors.py
 # and _enums.py.
 import os
-from typing import Callable, Iterable, Iterator, Literal, Optional, Union
+from typing import Callable, Iterable, Iterator, Literal, Optional, TypedDict, Union
 
 import numpy
 import numpy.typing
@@ -846,6 +846,10 @@ class Finding:
     @property
     def surfaces(self) -> list[int]: ...
     @property
+    def ids(self) -> list[int]: ...
+    @property
+    def wasted_bytes(self) -> Optional[int]: ...
+    @property
     def description(self) -> str: ...
 
 class CheckReport:
@@ -879,6 +883,31 @@ def check_world(
     landblocks: Optional[Iterable[int]] = None,
     jobs: Optional[int] = None,
 ) -> CheckReport: ...
+
+# The costs ------------------------------------------------------------------------------
+
+class _FailedTextureRow(TypedDict):
+    id: int
+    reason: str
+
+class _LandblockCostRow(TypedDict):
+    landblock: int
+    cell_files: int
+    cell_bytes: int
+    portal_files: int
+    portal_bytes: int
+    texture_memory: int
+    exclusive_texture_memory: int
+    models: int
+    placements: int
+    failed_textures: list[_FailedTextureRow]
+
+def _landblock_costs(
+    portal: Dat,
+    cell: Dat,
+    landblocks: Optional[Iterable[int]] = None,
+    jobs: Optional[int] = None,
+) -> list[_LandblockCostRow]: ...
 
 # The diff -------------------------------------------------------------------------------
 

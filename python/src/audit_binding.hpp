@@ -16,6 +16,7 @@ py::dict category_dict(const audit::CategoryCounts& counts);
 void bind_landblock_audit(py::module_& module);
 void bind_world_audit(py::module_& module);
 void bind_check(py::module_& module);
+void bind_costs(py::module_& module);
 void bind_diff(py::module_& module);
 
 }  // namespace quillfen::python

@@ -150,6 +150,16 @@ void bind_finding(py::module_& module) {
           "The Surface records whose references lead to the record, ascending: the record itself when it is "
           "one, none when it is above the surfaces (a model or a cell).")
       .def_property_readonly(
+          "ids", [](const PyFinding& f) { return f.finding().group; },
+          "For a duplicate, every id of its group, ascending (the finding's own id first); otherwise [].")
+      .def_property_readonly(
+          "wasted_bytes",
+          [](const PyFinding& f) -> py::object {
+            const auto& wasted = f.finding().wasted_bytes;
+            return wasted ? py::object(py::int_(*wasted)) : py::none();
+          },
+          "For a duplicate, the stored bytes of every copy but the first; otherwise None.")
+      .def_property_readonly(
           "description", [](const PyFinding& f) { return audit::describe_finding(f.finding()); },
           "The finding in one sentence that says why it was made, e.g. 'Texture 0x06000182 default_palette_id "
           "names 0x04FFFFFE, which the portal DAT does not hold'.")

@@ -28,6 +28,7 @@ PYBIND11_MODULE(_quillfen, module) {
   bind_landblock_audit(module);
   bind_world_audit(module);
   bind_check(module);
+  bind_costs(module);
   bind_diff(module);
   bind_scenes(module);
 }

@@ -156,7 +156,7 @@ def test_a_progress_callback_cannot_use_the_audits_dats(portal: quillfen.Dat, ce
             portal.get(0x08000100)
         except quillfen.Error as error:
             refused.append(str(error))
-        assert len(portal) == 1075  # the index is always readable
+        assert len(portal) == 1076  # the index is always readable
 
     quillfen.audit_world(portal, cell, progress=peek)
     assert refused and all("in use" in text for text in refused)

@@ -8,6 +8,7 @@ import pathlib
 import subprocess
 from typing import Optional
 
+import numpy
 import pytest
 
 import quillfen
@@ -39,7 +40,9 @@ def test_the_document_is_the_commands(portal: quillfen.Dat, cell: quillfen.Dat, 
 
 def test_the_findings_are_the_documents(check: quillfen.CheckReport) -> None:
     document = json.loads(check.to_json())
-    assert len(check.findings) == len(document["findings"]) == 5
+    # The town's five broken records, the images stored under several Texture ids, and the
+    # palette stored twice (the copy, reached by nothing, is also unreached).
+    assert len(check.findings) == len(document["findings"]) == 5 + 41 + 1 + 1
     for finding, member in zip(check.findings, document["findings"]):
         assert finding.rule.value == member["rule"] and finding.severity.value == member["severity"]
         assert (f"0x{finding.id:08X}", finding.type) == (member["id"], member["type"])
@@ -47,16 +50,34 @@ def test_the_findings_are_the_documents(check: quillfen.CheckReport) -> None:
         assert finding.field == member.get("field")
         assert (None if finding.target is None else f"0x{finding.target:08X}") == member.get("target")
         assert [f"0x{key:04X}" for key in finding.landblocks] == member["landblocks"]
+        assert [f"0x{i:08X}" for i in finding.ids] == member.get("ids", [])
+        assert finding.wasted_bytes == member.get("wasted_bytes")
         assert finding.dat == "portal" and f"0x{finding.id:08X}" in finding.description
     assert {rule.value: count for rule, count in check.counts.items()} == document["counts"]
     assert list(check.counts) == list(quillfen.CheckRule)
     assert {kind.value: count for kind, count in check.records_checked.items()} == document["records_checked"]
     assert check.records_total == sum(document["records_checked"].values())
     assert len(check.landblocks) == document["landblock_count"] == 121
-    assert check.severity_counts == {quillfen.Severity.Error: 3, quillfen.Severity.Warning: 2,
-                                     quillfen.Severity.Info: 0}
+    assert check.severity_counts == {quillfen.Severity.Error: 3, quillfen.Severity.Warning: 2 + 41,
+                                     quillfen.Severity.Info: 2}
     assert (check.portal_dat, check.cell_dat) == (document["portal_dat"], document["cell_dat"])
     assert check.budget_refusal is None and check.unreached_surfaces == []
+
+
+def test_the_duplicates_come_through(portal: quillfen.Dat, check: quillfen.CheckReport) -> None:
+    files = [f for f in check.findings if f.rule is quillfen.CheckRule.DuplicateFile]
+    assert [(f.severity, f.type, f.ids) for f in files] == [(quillfen.Severity.Info, "Palette",
+                                                            [files[0].id, 0x04FFFFFD])]
+    assert files[0].wasted_bytes == portal.entry(0x04FFFFFD).size
+    assert portal.get(files[0].id) == portal.get(0x04FFFFFD)
+    images = [f for f in check.findings if f.rule is quillfen.CheckRule.DuplicateImage]
+    assert len(images) == 41 and all(f.severity is quillfen.Severity.Warning for f in images)
+    for finding in images:
+        assert finding.id == finding.ids[0] and finding.ids == sorted(set(finding.ids)) and len(finding.ids) >= 2
+        assert finding.wasted_bytes == sum(portal.entry(i).size for i in finding.ids[1:])
+        first = quillfen.texture_to_rgba(quillfen.Texture.unpack(portal.get(finding.ids[0])), portal)
+        assert all(numpy.array_equal(quillfen.texture_to_rgba(quillfen.Texture.unpack(portal.get(i)), portal), first)
+                   for i in finding.ids[1:])
 
 
 def test_one_finding_says_why(check: quillfen.CheckReport) -> None:
@@ -77,7 +98,7 @@ def test_reach_from_one_landblock_leaves_the_rest_unreached(portal: quillfen.Dat
     assert town.counts[quillfen.CheckRule.Unreached] == len(unreached)
     assert set(town.unreached_surfaces) == {f.id for f in unreached if f.type == "Surface"}
     # Every record is checked whatever the landblocks: the broken ones are the same.
-    broken = [(f.rule, f.id, f.field, f.target) for f in check.findings]
+    broken = [(f.rule, f.id, f.field, f.target) for f in check.findings if f.rule is not quillfen.CheckRule.Unreached]
     assert [(f.rule, f.id, f.field, f.target) for f in town.findings if f.rule is not quillfen.CheckRule.Unreached] \
         == broken
     assert town.records_checked == check.records_checked

@@ -15,7 +15,7 @@ from conftest import World
 
 def test_a_dat_is_a_container_of_its_ids(portal: quillfen.Dat) -> None:
     ids = portal.ids()
-    assert len(portal) == len(ids) == 1075  # the portal files the sample world's README counts
+    assert len(portal) == len(ids) == 1076  # the portal files the sample world's README counts
     assert ids == sorted(set(ids))
     assert list(portal) == ids
     assert ids[0] in portal and 0x08000100 in portal
@@ -86,7 +86,7 @@ def test_paths_are_kept_as_given(world: World, spelling: str) -> None:
              "pathlib": pathlib.Path(world.portal_path)}[spelling]
     with quillfen.open_dat(given) as dat:
         assert dat.path == os.fspath(given)
-        assert len(dat) == 1075
+        assert len(dat) == 1076
 
 
 def test_a_short_file_is_a_binary_read_error(tmp_path: pathlib.Path) -> None:

@@ -39,7 +39,7 @@ def test_the_tour(programs: Programs, in_sample_dir: pathlib.Path, capsys: pytes
     for block in blocks:
         exec(compile(block, "docs/PYTHON.md", "exec"), namespace)
     out = capsys.readouterr().out
-    assert "1075 4434" in out and "71 67 4" in out and "248 244 4" in out
+    assert "1076 4434" in out and "71 67 4" in out and "248 244 4" in out
     assert "unsupported texture format R5G6B5 (code 23)" in out
     assert os.path.getsize(in_sample_dir / "world.json") > 0 and os.path.exists(in_sample_dir / "audit-A9B4.json")
 
@@ -48,7 +48,7 @@ def test_the_check_and_diff_example(programs: Programs, patched_world: World,
                                     in_sample_dir: pathlib.Path, capsys: pytest.CaptureFixture[str]) -> None:
     (in_sample_dir / "patched-world").symlink_to(patched_world.directory)
     text = (programs.source_dir / "docs" / "PYTHON.md").read_text(encoding="utf-8")
-    blocks = python_blocks(text[text.index("### The check and the diff"):])
+    blocks = python_blocks(text[text.index("### The check and the diff"):text.index("### The costs")])
     assert len(blocks) == 1
     exec(compile(blocks[0], "docs/PYTHON.md", "exec"), {})
     out = capsys.readouterr().out
@@ -56,6 +56,15 @@ def test_the_check_and_diff_example(programs: Programs, patched_world: World,
     assert "\nTrue\n" in out and "'now-failing': 1" in out and " changed " in out and " -> " in out
     notes = (in_sample_dir / "diff.md").read_text(encoding="utf-8")
     assert notes.startswith("# Patch notes\n") and "Old world: `sample-world/client_portal.dat`" in notes
+
+
+def test_the_costs_example(programs: Programs, in_sample_dir: pathlib.Path) -> None:
+    text = (programs.source_dir / "docs" / "PYTHON.md").read_text(encoding="utf-8")
+    blocks = python_blocks(text[text.index("### The costs"):])
+    assert len(blocks) == 1
+    namespace: dict[str, object] = {}
+    exec(compile(blocks[0], "docs/PYTHON.md", "exec"), namespace)
+    assert len(namespace["rows"]) == 2  # type: ignore[arg-type]
 
 
 def test_the_models_and_scenes_example(programs: Programs, in_sample_dir: pathlib.Path,

@@ -14,9 +14,9 @@ TEST(CheckDocument, WritesEveryMemberInItsPlace) {
   report.records_checked[static_cast<std::size_t>(dat::RecordKind::EnvCell)] = 12;
   report.findings = {
       Finding{CheckRule::MissingReference, Severity::Error, dat::DatKind::Portal, 0x06000182, "",
-              RefField::TexturePalette, 0x04FFFFFE, {0xA9B4}, {0x08000182}},
+              RefField::TexturePalette, 0x04FFFFFE, {0xA9B4}, {0x08000182}, {}, std::nullopt},
       Finding{CheckRule::UnreadableRecord, Severity::Error, dat::DatKind::Cell, 0xA9B40100, "cut \"short\"",
-              std::nullopt, std::nullopt, {}, {}},
+              std::nullopt, std::nullopt, {}, {}, {}, std::nullopt},
   };
   // The portal path is not UTF-8: its byte becomes U+FFFD.
   const std::string expected = R"({
@@ -37,6 +37,8 @@ TEST(CheckDocument, WritesEveryMemberInItsPlace) {
     "Texture": 3
   },
   "counts": {
+    "duplicate-file": 0,
+    "duplicate-image": 0,
     "empty-texture-list": 0,
     "missing-reference": 1,
     "unconvertible-texture": 0,
@@ -75,6 +77,26 @@ TEST(CheckDocument, AnEmptyCheckListsEveryRuleAtZero) {
 }
 
 // A sink that refuses stops the writing and says so.
+TEST(CheckDocument, ADuplicateListsItsGroupAndTheBytesItWastes) {
+  CheckReport report;
+  Finding duplicate;
+  duplicate.rule = CheckRule::DuplicateImage;
+  duplicate.severity = Severity::Warning;
+  duplicate.id = 0x06000002;
+  duplicate.group = {0x06000002, 0x06000005};
+  duplicate.wasted_bytes = 4120;
+  duplicate.landblocks = {0xA9B4};
+  report.findings = {duplicate};
+  const std::string text = serialize_check_doc(report, {"p", "c"}, {"t", "1"});
+  EXPECT_NE(text.find("      \"type\": \"Texture\",\n"
+                      "      \"ids\": [\"0x06000002\", \"0x06000005\"],\n"
+                      "      \"wasted_bytes\": 4120,\n"
+                      "      \"landblocks\": [\"0xA9B4\"]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"duplicate-image\": 1,\n"), std::string::npos) << text;
+}
+
 TEST(CheckDocument, ASinkThatRefusesStopsIt) {
   EXPECT_FALSE(write_check_doc(CheckReport{}, {"p", "c"}, {"t", "1"}, [](std::string&&) { return false; }));
 }

@@ -17,7 +17,9 @@ export const VIEWPORT = { width: 1280, height: 800 };
 // `readFiles` lets a page read back what it drew from the report's own files through a
 // canvas (Chromium treats each file: URL as an origin of its own): only for tests that
 // compare pixels. The report itself never reads pixels back.
-export async function launchBrowser({ readFiles = false } = {}) {
+// `webgl` draws WebGL with SwiftShader, on the processor, as there is no GPU; without it
+// the GPU is off altogether.
+export async function launchBrowser({ readFiles = false, webgl = false } = {}) {
   // A fresh profile each run: no state from a previous run, and nothing left behind.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillfen-chromium-'));
   const browser = await puppeteer.launch({
@@ -28,7 +30,7 @@ export async function launchBrowser({ readFiles = false } = {}) {
     args: [
       // The tests run as root in CI, where Chromium's sandbox cannot start.
       '--no-sandbox',
-      '--disable-gpu',
+      ...(webgl ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu']),
       '--no-first-run',
       // Chromium's own traffic (updates, sync, field trials) would reach for a network
       // that the machine does not have.
@@ -60,7 +62,8 @@ export async function openPage(browser) {
   });
   await page.setRequestInterception(true);
   page.on('request', (request) => {
-    if (request.url().startsWith('file:')) {
+    // data: URLs are the page's own bytes (the 3D view's images arrive so), not a network.
+    if (request.url().startsWith('file:') || request.url().startsWith('data:')) {
       request.continue();
     } else {
       problems.push(`network request: ${request.url()}`);

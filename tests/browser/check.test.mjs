@@ -82,7 +82,20 @@ test('the Check view counts every rule and lists each finding with its landblock
     id: tr.querySelector('.mono').textContent,
     landblocks: [...tr.querySelectorAll('td:nth-child(5) a')].map((a) => a.textContent),
   })));
-  assert.deepEqual(rows, check.findings.map((f) => ({ rule: f.rule, severity: f.severity, id: f.id, landblocks: f.landblocks })));
+  // Rule by rule in the document's order, a duplicate rule's groups the most wasteful first.
+  const expected = [];
+  for (const f of check.findings) {
+    const rule = expected.find((group) => group.rule === f.rule);
+    if (rule) rule.findings.push(f);
+    else expected.push({ rule: f.rule, findings: [f] });
+  }
+  for (const group of expected) {
+    if (group.findings[0].wasted_bytes !== undefined) {
+      group.findings.sort((a, b) => b.wasted_bytes - a.wasted_bytes || parseInt(a.id, 16) - parseInt(b.id, 16));
+    }
+  }
+  assert.deepEqual(rows, expected.flatMap((group) => group.findings)
+    .map((f) => ({ rule: f.rule, severity: f.severity, id: f.id, landblocks: f.landblocks })));
 
   // A finding says why in words, and its landblock link opens the landblock.
   const texture = check.findings.find((f) => f.rule === 'unconvertible-texture');

@@ -2,7 +2,8 @@
 # Writes what the browser tests read: the sample world, its world audit with the HTML
 # report and the full-size images, the same without the images, the single-landblock
 # tool's document for the town, every surface's decoded pixels, and the world audit with
-# its check, reach starting from the town alone.
+# its check, reach starting from the town alone, the report with the town's scene in 3D, and the
+# whole world with its costs and its check.
 #   prepare.sh SAMPLE_WORLD_TOOL WORLD_AUDIT_TOOL SINGLE_AUDIT_TOOL SURFACE_PIXELS_TOOL WORK_DIR
 set -euo pipefail
 sample_world=$1 world_audit=$2 single_audit=$3 surface_pixels=$4 work=$5
@@ -17,3 +18,5 @@ cell="$work/world/client_cell_1.dat"
 "$single_audit" --portal-dat "$portal" --cell-dat "$cell" --landblock 0xA9B4 --out "$work/town.json" >/dev/null 2>&1
 "$surface_pixels" "$portal" "$work/pixels" >/dev/null
 "$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/checked" --html --check --landblocks A9B4 --quiet
+"$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/scenes" --scenes A9B4 --quiet
+"$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/costs" --html --costs --check --quiet

@@ -160,7 +160,10 @@ TEST_F(CheckRunTest, TheConsoleCountsEachRuleAndShowsItsFirstFindings) {
   EXPECT_NE(ran.console.find("Loading portal dat: "), std::string::npos) << ran.console;
   EXPECT_NE(ran.console.find("Checking 33 records (29 portal, 4 cell) on 2 threads...\n"), std::string::npos)
       << ran.console;
-  EXPECT_NE(ran.console.find("Findings: 16 errors, 7 warnings, 7 info\n"), std::string::npos) << ran.console;
+  // The info includes the world's one duplicate-file group: the same cut-short bytes
+  // stored under three ids.
+  EXPECT_NE(ran.console.find("Findings: 16 errors, 7 warnings, 8 info\n"), std::string::npos) << ran.console;
+  EXPECT_NE(ran.console.find("  duplicate-file               1 (1 info)\n"), std::string::npos) << ran.console;
   EXPECT_NE(ran.console.find("  missing-reference            9 (8 error, 1 warning)\n"), std::string::npos)
       << ran.console;
   EXPECT_NE(ran.console.find("  wrong-type-reference         5 (5 warning)\n"), std::string::npos) << ran.console;

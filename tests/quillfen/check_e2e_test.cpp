@@ -35,7 +35,28 @@ TEST(CheckSampleWorld, TheKnownFailuresAreFound) {
   EXPECT_EQ(result.out, "");
   const auto doc = nlohmann::json::parse(read_text(dir / "check.json"));
   std::vector<std::string> found;
+  std::vector<std::string> duplicate_files;
+  std::size_t duplicate_images = 0;
   for (const auto& f : doc["findings"]) {
+    // The duplicates, apart: the images the sample world stores under several Texture ids,
+    // and the palette it stores twice on purpose.
+    if (f["rule"] == "duplicate-image") {
+      ++duplicate_images;
+      EXPECT_EQ(f["severity"], "warning");
+      EXPECT_EQ(f["ids"][0], f["id"]);
+      EXPECT_GE(f["ids"].size(), 2u);
+      EXPECT_GT(f["wasted_bytes"].get<std::uint64_t>(), 0u);
+      continue;
+    }
+    if (f["rule"] == "duplicate-file") {
+      duplicate_files.push_back(f["severity"].get<std::string>() + " " + f["type"].get<std::string>() + " " +
+                                f["ids"].dump());
+      continue;
+    }
+    if (f["rule"] == "unreached") {
+      EXPECT_EQ(f["id"], "0x04FFFFFD");  // the palette's copy: nothing names it
+      continue;
+    }
     std::string line = f["rule"].get<std::string>() + " " + f["severity"].get<std::string>() + " " +
                        f["type"].get<std::string>() + " " + f["id"].get<std::string>();
     if (f.contains("field")) line += " " + f["field"].get<std::string>() + " " + f["target"].get<std::string>();
@@ -56,7 +77,15 @@ TEST(CheckSampleWorld, TheKnownFailuresAreFound) {
       R"(Texture) ["0xA9B4"])",
   };
   EXPECT_EQ(found, expected);
-  EXPECT_EQ(doc["counts"]["unreached"], 0);
+  EXPECT_EQ(duplicate_images, 41u);
+  EXPECT_EQ(doc["counts"]["duplicate-image"], 41);
+  EXPECT_EQ(duplicate_files.size(), 1u);
+  EXPECT_EQ(doc["counts"]["duplicate-file"], 1);
+  if (!duplicate_files.empty()) {
+    EXPECT_EQ(duplicate_files[0].rfind("info Palette [\"0x04", 0), 0u) << duplicate_files[0];
+    EXPECT_NE(duplicate_files[0].find("\"0x04FFFFFD\"]"), std::string::npos) << duplicate_files[0];
+  }
+  EXPECT_EQ(doc["counts"]["unreached"], 1);
   EXPECT_EQ(doc["landblock_count"], 121);
 }
 

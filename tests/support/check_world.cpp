@@ -124,6 +124,9 @@ void write_check_world(const std::filesystem::path& portal, const std::filesyste
 
 std::vector<std::string> check_world_findings() {
   return {
+      // The same cut-short bytes stored as GfxObj 0x01000011, Palette 0x04000008 and
+      // Surface 0x08000020 (and as an unknown type, which the check does not read).
+      "duplicate-file info GfxObj 0x01000011 []{}",
       "empty-texture-list warning SurfaceTexture 0x05000006 [1000]{08000006}",
       "missing-reference error GfxObj 0x01000001 surfaces[] 0x08000098 [1000]{}",
       "missing-reference error SetupModel 0x02000001 parts[] 0x01000097 [1000]{}",

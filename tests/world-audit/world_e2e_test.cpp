@@ -148,7 +148,7 @@ TEST_F(WorldAuditE2eTest, TheConsoleShowsTheLoadingLinesPhasesAndSummary) {
   for (std::string line; std::getline(lines, line);) got.push_back(line);
   ASSERT_GE(got.size(), 12u);
   EXPECT_EQ(got[0], "Loading portal dat: " + kPortal);
-  EXPECT_EQ(got[1], "  portal files: 1075");
+  EXPECT_EQ(got[1], "  portal files: 1076");
   EXPECT_EQ(got[2], "Loading cell dat: " + kCell);
   EXPECT_EQ(got[3], "  cell files: 4434");
   EXPECT_EQ(got[4], "Discovering surfaces of 121 landblocks on 2 threads...");
@@ -196,8 +196,10 @@ TEST(WorldAuditCliTest, SkippedRecordsAreListedAndCheckAddsItsDocument) {
   EXPECT_NE(run.err.find("  warn: 7 records could not be read and were skipped (listed in warnings.json)\n"),
             std::string::npos)
       << run.err;
+  // The check world's findings, its one duplicate-file group (the same cut-short bytes
+  // under three ids) among them.
   EXPECT_NE(run.err.find("Checking 33 records of both DATs on 2 threads...\n"
-                         "  30 findings: 16 errors, 7 warnings, 7 info (in check.json)\n"),
+                         "  31 findings: 16 errors, 7 warnings, 8 info (in check.json)\n"),
             std::string::npos)
       << run.err;
   const nlohmann::json warnings = read_json(dir / "out" / "warnings.json");
@@ -214,7 +216,7 @@ TEST(WorldAuditCliTest, SkippedRecordsAreListedAndCheckAddsItsDocument) {
                                                 R"(0x7E000001 unknown-7E ["0x1000"])"}));
   const nlohmann::json check = read_json(dir / "out" / "check.json");
   EXPECT_EQ(check["tool"], "quillfen-world-audit");
-  EXPECT_EQ(check["findings"].size(), 30u);
+  EXPECT_EQ(check["findings"].size(), 31u);
 }
 
 // The sample world holds no damaged record: warnings.json says so.

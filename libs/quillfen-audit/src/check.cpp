@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "check_duplicates.hpp"
 #include "check_reach.hpp"
 #include "quillfen/audit/budget_rerun.hpp"
 #include "check_records.hpp"
@@ -27,6 +28,8 @@ std::expected<CheckReport, CheckError> check_once(const dat::DatDatabase& portal
   const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
   auto graph = check_detail::read_records(portal, cell, keys, pixel_budget, options.limits.max_findings, executor);
   if (!graph) return std::unexpected(std::move(graph).error());
+
+  check_detail::add_duplicate_findings(*graph, portal, executor);
 
   observer.reach_started(keys.size());
   CheckReport report;

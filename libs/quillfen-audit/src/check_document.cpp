@@ -36,6 +36,16 @@ void write_finding(JsonWriter& json, const Finding& finding) {
     json.key("target");
     json.string_value(id_text(*finding.target));
   }
+  if (!finding.group.empty()) {
+    json.key("ids");
+    json.begin_inline_array();
+    for (const std::uint32_t id : finding.group) json.string_value(id_text(id));
+    json.end_array();
+  }
+  if (finding.wasted_bytes) {
+    json.key("wasted_bytes");
+    json.uint_value(*finding.wasted_bytes);
+  }
   write_landblock_keys(json, "landblocks", finding.landblocks);
   json.end_object();
 }

@@ -223,7 +223,7 @@ std::expected<std::vector<Finding>, CheckError> settle_findings(RecordGraph& gra
     if (dat::record_kind(DatKind::Portal, entries[e].id) == RecordKind::Unknown || reached[e]) continue;
     if (const std::uint32_t part = nodes.part_node(e); part != kNone && reached[part]) continue;
     findings.push_back(Finding{CheckRule::Unreached, Severity::Info, DatKind::Portal, entries[e].id, {}, std::nullopt,
-                               std::nullopt, {}, {}});
+                               std::nullopt, {}, {}, {}, std::nullopt});
   }
   std::sort(findings.begin(), findings.end(), finding_before);
   return findings;

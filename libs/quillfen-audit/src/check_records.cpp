@@ -37,7 +37,7 @@ using dat::RecordKind;
 constexpr std::size_t kPortalRun = 32;
 
 Finding record_finding(CheckRule rule, Severity severity, DatKind dat, std::uint32_t id, std::string message = {}) {
-  return Finding{rule, severity, dat, id, std::move(message), std::nullopt, std::nullopt, {}, {}};
+  return Finding{rule, severity, dat, id, std::move(message), std::nullopt, std::nullopt, {}, {}, {}, std::nullopt};
 }
 
 Finding unreadable(DatKind dat, std::uint32_t id, std::string message) {
@@ -146,6 +146,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
       const TextureConversion converted = convert_texture(*texture, portal, budget);
       record.texture_pixels = converted.pixels;
       record.over_budget = converted.over_budget;
+      record.image_hash = converted.image_hash;
       if (converted.failure) {
         record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal, id,
                                                  *converted.failure));
@@ -179,6 +180,7 @@ void check_portal_record(const DatFileEntry& entry, DatDatabase::FileResult&& by
     record.findings.push_back(unreadable(DatKind::Portal, entry.id, bytes.error().message()));
     return;
   }
+  record.file_hash = file_hash(*bytes);
   std::vector<Reference> refs = portal_references(kind, *bytes, entry.id, portal, budget, record);
   if (record.decoded) check_references(DatKind::Portal, entry.id, refs, portal.files(), record.findings, record.children);
 }
@@ -292,6 +294,7 @@ void replay_pixel_budget(const DatDatabase& portal, RecordGraph& graph, std::uin
     const TextureConversion converted = convert_texture(*texture, portal, exact);
     record.texture_pixels = converted.pixels;
     record.over_budget = converted.over_budget;
+    record.image_hash = converted.image_hash;
     if (converted.failure) {
       record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal,
                                                entries[redo[r]].id, *converted.failure));

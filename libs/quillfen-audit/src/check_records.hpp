@@ -25,6 +25,10 @@ struct PortalRecord {
   // What the Texture asked of the pixel budget, and whether the budget refused it.
   std::uint64_t texture_pixels = 0;
   bool over_budget = false;
+  // Hashes of the file's bytes once read, and of its image once a Texture converted: the
+  // candidates for the duplicate rules, which compare the bytes themselves.
+  std::optional<std::uint64_t> file_hash;
+  std::optional<std::uint64_t> image_hash;
 };
 
 // A SetupModel part whose id is not a GfxObj's: read once more, as a GfxObj.

@@ -66,7 +66,7 @@ void check_references(dat::DatKind dat, std::uint32_t id, std::vector<Reference>
   for (const Reference& ref : references) {
     if (!is_reference(ref.field, ref.target)) continue;
     const auto finding = [&](CheckRule rule, Severity severity) {
-      findings.push_back(Finding{rule, severity, dat, id, {}, ref.field, ref.target, {}, {}});
+      findings.push_back(Finding{rule, severity, dat, id, {}, ref.field, ref.target, {}, {}, {}, std::nullopt});
     };
     if (!fits_field(ref.field, ref.target)) {
       finding(CheckRule::WrongTypeReference, Severity::Warning);

@@ -14,11 +14,19 @@ namespace quillfen::audit {
 namespace {
 
 constexpr std::array<CheckRule, kCheckRuleCount> kRules = {
-    CheckRule::EmptyTextureList, CheckRule::MissingReference, CheckRule::UnconvertibleTexture,
-    CheckRule::Unreached,        CheckRule::UnreadableRecord, CheckRule::WrongTypeReference,
+    CheckRule::DuplicateFile, CheckRule::DuplicateImage,   CheckRule::EmptyTextureList,
+    CheckRule::MissingReference, CheckRule::UnconvertibleTexture, CheckRule::Unreached,
+    CheckRule::UnreadableRecord, CheckRule::WrongTypeReference,
 };
 
 constexpr std::array<std::string_view, 3> kSeverityNames = {"info", "warning", "error"};
+
+// "0x06000100, 0x06000200", as a duplicate's group lists them.
+std::string ids_text(const std::vector<std::uint32_t>& ids) {
+  std::string text;
+  for (const std::uint32_t id : ids) text += fmt::format("{}0x{:08X}", text.empty() ? "" : ", ", id);
+  return text;
+}
 
 // Absent fields sort first: a finding without a reference before one with.
 std::string_view field_key(const Finding& finding) { return finding.field ? field_name(*finding.field) : ""; }
@@ -29,6 +37,8 @@ std::span<const CheckRule, kCheckRuleCount> check_rules() { return kRules; }
 
 std::string_view rule_name(CheckRule rule) {
   switch (rule) {
+    case CheckRule::DuplicateFile: return "duplicate-file";
+    case CheckRule::DuplicateImage: return "duplicate-image";
     case CheckRule::EmptyTextureList: return "empty-texture-list";
     case CheckRule::MissingReference: return "missing-reference";
     case CheckRule::UnconvertibleTexture: return "unconvertible-texture";
@@ -71,6 +81,12 @@ std::string describe_finding(const Finding& finding) {
   const std::string_view field = finding.field ? field_name(*finding.field) : "";
   const std::uint32_t target = finding.target.value_or(0);
   switch (finding.rule) {
+    case CheckRule::DuplicateFile:
+      return fmt::format("{} is stored {} times, the same bytes under the ids {} ({} bytes wasted)", record,
+                         finding.group.size(), ids_text(finding.group), finding.wasted_bytes.value_or(0));
+    case CheckRule::DuplicateImage:
+      return fmt::format("{} converts to the same image as {} other Textures, ids {} ({} bytes wasted)", record,
+                         finding.group.size() - 1, ids_text(finding.group), finding.wasted_bytes.value_or(0));
     case CheckRule::EmptyTextureList: return fmt::format("{} lists no textures", record);
     case CheckRule::MissingReference:
       return fmt::format("{} {} names 0x{:08X}, which the portal DAT does not hold", record, field, target);

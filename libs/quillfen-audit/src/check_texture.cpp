@@ -1,8 +1,11 @@
 // The conversion's pixels are dropped as soon as it returns: the check keeps only whether
-// it worked.
+// it worked and their hash.
 #include "check_texture.hpp"
 
 #include <fmt/format.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include <type_traits>
 #include <variant>
@@ -12,6 +15,13 @@
 namespace quillfen::audit::check_detail {
 
 namespace ft = dat::file_type;
+
+std::uint64_t image_hash(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  // The size seeds the hash: the same bytes in another shape are another image.
+  return XXH3_64bits_withSeed(rgba.data(), rgba.size(), (std::uint64_t{width} << 32) | height);
+}
+
+std::uint64_t file_hash(std::span<const std::uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 TextureConversion convert_texture(const ft::Texture& texture, const dat::DatDatabase& portal, PixelBudget& budget) {
   TextureConversion result;
@@ -32,7 +42,10 @@ TextureConversion convert_texture(const ft::Texture& texture, const dat::DatData
     return std::move(*palette);
   };
   const auto pixels = ft::to_rgba8(texture, lookup);
-  if (!pixels && !std::holds_alternative<ft::texture_error::PaletteLookup>(pixels.error())) {
+  if (pixels) {
+    result.image_hash = image_hash(static_cast<std::uint32_t>(texture.width), static_cast<std::uint32_t>(texture.height),
+                                   *pixels);
+  } else if (!std::holds_alternative<ft::texture_error::PaletteLookup>(pixels.error())) {
     result.failure = ft::describe(pixels.error());
   }
   return result;

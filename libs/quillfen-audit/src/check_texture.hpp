@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "quillfen/audit/surface_decode.hpp"
@@ -20,7 +21,14 @@ struct TextureConversion {
   // whether the budget refused it.
   std::uint64_t pixels = 0;
   bool over_budget = false;
+  // When it converted: a hash of its size and RGBA bytes, for finding the same image twice.
+  std::optional<std::uint64_t> image_hash;
 };
+
+// The hash TextureConversion::image_hash holds for an image of that size and pixels.
+std::uint64_t image_hash(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+// The hash PortalRecord::file_hash holds for a file's bytes.
+std::uint64_t file_hash(std::span<const std::uint8_t> bytes);
 
 TextureConversion convert_texture(const dat::file_type::Texture& texture, const dat::DatDatabase& portal,
                                   PixelBudget& budget);

@@ -133,6 +133,7 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
       refs.has_info = true;
       for (const auto& object : info->objects) refs.model_ids.push_back(object.id);
       for (const auto& building : info->buildings) refs.model_ids.push_back(building.model_id);
+      refs.placements += info->objects.size() + info->buildings.size();
     }
   }
 
@@ -150,6 +151,7 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
     ++refs.interior_cells;
     for (const std::uint16_t number : env_cell->surfaces) refs.cell_surfaces.push_back(ids::surface_id(number));
     for (const auto& object : env_cell->objects) refs.model_ids.push_back(object.stab_id);
+    refs.placements += env_cell->objects.size();
     compact_models(refs.model_ids);
     compact_surfaces(refs.cell_surfaces);
   });

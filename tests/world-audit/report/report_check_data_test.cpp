@@ -43,9 +43,9 @@ TEST(ReportCheckData, ACheckBringsItsFindingsWithTheirSentences) {
   check.records_checked[static_cast<std::size_t>(dat::RecordKind::Surface)] = 2;
   check.findings = {
       audit::Finding{audit::CheckRule::MissingReference, audit::Severity::Warning, dat::DatKind::Portal, 0x08000182,
-                     "", audit::RefField::SurfacePalette, 0x04000608, {0xA9B4}, {0x08000182}},
+                     "", audit::RefField::SurfacePalette, 0x04000608, {0xA9B4}, {0x08000182}, {}, std::nullopt},
       audit::Finding{audit::CheckRule::Unreached, audit::Severity::Info, dat::DatKind::Portal, 0x08000400, "",
-                     std::nullopt, std::nullopt, {}, {}},
+                     std::nullopt, std::nullopt, {}, {}, {}, std::nullopt},
   };
   const std::uint32_t unreached[] = {7};
   const json data = script_json(report_check_script(WorldAudit{}, &check, unreached));
@@ -68,6 +68,31 @@ TEST(ReportCheckData, ACheckBringsItsFindingsWithTheirSentences) {
   EXPECT_FALSE(c["findings"][1].contains("field"));
   EXPECT_EQ(c["unreached_surfaces"], json::array({7}));
   EXPECT_TRUE(data["skipped"].empty());
+}
+
+}  // namespace
+}  // namespace quillfen::world
+
+namespace quillfen::world {
+namespace {
+
+TEST(ReportCheckData, ADuplicateGroupNamesASurfaceDrawingEachCopy) {
+  WorldAudit world;
+  world.surfaces = {AuditedSurface{0x08000001, std::nullopt, std::nullopt, "", {}},
+                    AuditedSurface{0x08000002, std::nullopt, std::nullopt, "", {}},
+                    AuditedSurface{0x08000003, std::nullopt, std::nullopt, "", {}}};
+  // Surfaces 1 and 2 draw the group's second copy: the first of them is named; nothing
+  // draws the third.
+  const std::uint32_t textures[] = {0x06000010, 0x06000020, 0x06000020};
+  audit::CheckReport check;
+  check.findings = {audit::Finding{audit::CheckRule::DuplicateImage, audit::Severity::Warning, dat::DatKind::Portal,
+                                   0x06000010, "", std::nullopt, std::nullopt, {}, {}, {0x06000010, 0x06000020, 0x06000030},
+                                   4096}};
+  const json data = script_json(report_check_script(world, &check, {}, textures));
+  const json& finding = data["check"]["findings"][0];
+  EXPECT_EQ(finding["group"], json::array({0x06000010, 0x06000020, 0x06000030}));
+  EXPECT_EQ(finding["wasted_bytes"], 4096);
+  EXPECT_EQ(finding["group_surfaces"], json::array({0x08000001, 0x08000002, 0}));
 }
 
 }  // namespace

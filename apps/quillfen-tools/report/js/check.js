@@ -1,7 +1,8 @@
 // The check of the world (report-check.js, format 1): its findings by rule, each with the
 // sentence that says why it was made and links to the landblocks and surfaces that lead
-// to its record; the records discovery skipped, which the Warnings view lists; and which
-// surfaces no landblock reaches, which the gallery shows behind its filter.
+// to its record, and for a duplicate group its copies' thumbnails side by side; the
+// records discovery skipped, which the Warnings view lists; and which surfaces no
+// landblock reaches, which the gallery shows behind its filter.
 'use strict';
 
 (function (Q) {
@@ -59,13 +60,27 @@
           Q.el('td', {}, keyLinks(record.landblocks)))))));
   };
 
+  // A duplicate group's copies side by side: each id with the thumbnail of a surface that
+  // draws it, when the report has one.
+  function groupThumbs(finding) {
+    return Q.el('div', { class: 'duplicate-thumbs' }, finding.group.map((id, n) => {
+      const surface = finding.group_surfaces[n] ? Q.findSurface(finding.group_surfaces[n]) : -1;
+      const caption = Q.el('span', { class: 'card-id' }, Q.surfaceText(id));
+      if (surface < 0 || Q.report.surfaces.category[surface] < 0) {
+        return Q.el('span', { class: 'card', 'data-copy': Q.hex(id, 8) }, caption);
+      }
+      return Q.el('a', { class: 'card', href: Q.gallerySurfaceHash(Q.report.surfaces.id[surface]), 'data-copy': Q.hex(id, 8) },
+        Q.thumb(surface, 1), caption);
+    }));
+  }
+
   function findingRow(finding) {
     const surfaces = finding.surfaces.length === 0 && finding.type === 'Surface' ? [finding.id] : finding.surfaces;
     return Q.el('tr', { 'data-record': Q.hex(finding.id, 8), 'data-severity': finding.severity },
       Q.el('td', { class: `severity severity-${finding.severity}` }, finding.severity),
       Q.el('td', { class: 'mono' }, Q.surfaceText(finding.id)),
       Q.el('td', {}, finding.type),
-      Q.el('td', { class: 'finding-text' }, finding.text),
+      Q.el('td', { class: 'finding-text' }, finding.text, finding.group ? groupThumbs(finding) : ''),
       Q.el('td', {}, finding.landblocks.length > 0 ? keyLinks(finding.landblocks) : Q.el('span', { class: 'hint' }, 'none')),
       Q.el('td', {}, surfaces.length > 0 ? surfaceLinks(surfaces) : ''));
   }
@@ -132,6 +147,10 @@
       for (const finding of K.findings) {
         if (!byRule.has(finding.rule)) byRule.set(finding.rule, []);
         byRule.get(finding.rule).push(finding);
+      }
+      // Duplicate groups come with what they waste, the most first.
+      for (const findings of byRule.values()) {
+        if (findings[0].group) findings.sort((a, b) => b.wasted_bytes - a.wasted_bytes || a.id - b.id);
       }
       for (const [rule, findings] of byRule) root.append(ruleSection(rule, findings));
       return {};

@@ -1,5 +1,6 @@
-// One landblock: its decoded surfaces as labelled thumbnails grouped by category, and the
-// surfaces that failed with their reasons. A selected surface is shown in a side panel
+// One landblock: its scene in 3D when the report holds it (scene_view.js), its decoded
+// surfaces as labelled thumbnails grouped by category, and the surfaces that failed with
+// their reasons. A selected surface is shown in a side panel
 // (#landblock=A9B4&surface=08000100), as in the gallery.
 'use strict';
 
@@ -45,6 +46,8 @@
     main.append(Q.el('p', { class: 'summary' },
       `${Q.count(L.surfaces[row])} surfaces: ${Q.count(L.decoded[row])} decoded, ${Q.count(L.failed[row])} failed`,
       dominant ? `; mostly ${dominant.name}.` : '.'));
+    const costs = Q.landblockCostsSection && Q.landblockCostsSection(L.key[row]);
+    if (costs) main.append(costs);
     groups.forEach((group, index) => {
       if (group.length === 0) return;
       const category = R.categories[index];
@@ -95,10 +98,12 @@
       function show(next) {
         const key = Q.parseKey(next.arg);
         if (key !== null && key === shownKey && content) {
-          return Promise.resolve(Q.loadUses()).then(() => showSelected(content, aside, next.params.surface));
+          return Promise.resolve(Q.loadUses()).then(() => showSelected(content, aside, next.params.surface))
+            .then(() => Q.sceneUpdate(next.params));
         }
         shownKey = key;
         content = null;
+        Q.disposeScene();
         root.replaceChildren();
         if (key === null) {
           root.append(Q.el('h2', {}, 'Landblock'),
@@ -121,8 +126,9 @@
           content = Q.el('div', { class: 'landblock-content' });
           aside = Q.el('aside', { class: 'detail landblock-detail' });
           root.append(Q.el('div', { class: 'landblock-layout' }, content, aside));
+          const scene = Q.sceneSection(content, key, next.params);
           draw(content, row);
-          return showSelected(content, aside, next.params.surface);
+          return Promise.all([scene, showSelected(content, aside, next.params.surface)]);
         });
       }
 
@@ -130,6 +136,7 @@
       const ready = show(state).then(() => Q.setState(root, 'landblock', 'ready'));
       return {
         ready,
+        dispose: Q.disposeScene,
         update(next) {
           const sameLandblock = Q.parseKey(next.arg) === shownKey && content !== null;
           const hadFocus = root.contains(document.activeElement);

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace quillfen::cmd {
@@ -30,13 +31,27 @@ std::string landblocks_text(const Finding& finding) {
   return text + ")";
 }
 
+// The findings of `rule` in the order the console shows them: the document's, but the
+// duplicate groups that waste the most bytes first.
+std::vector<const Finding*> shown_order(const CheckReport& report, CheckRule rule) {
+  std::vector<const Finding*> findings;
+  for (const Finding& finding : report.findings) {
+    if (finding.rule == rule) findings.push_back(&finding);
+  }
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding* a, const Finding* b) {
+    return a->wasted_bytes.value_or(0) > b->wasted_bytes.value_or(0);
+  });
+  return findings;
+}
+
 // "rule:" and the first findings of `rule` that `keep` admits, or nothing for none.
 template <class Keep>
 void append_first_findings(std::vector<std::string>& lines, const CheckReport& report, CheckRule rule, Keep keep) {
   std::size_t shown = 0;
   std::size_t more = 0;
-  for (const Finding& finding : report.findings) {
-    if (finding.rule != rule || !keep(finding)) continue;
+  for (const Finding* in_order : shown_order(report, rule)) {
+    const Finding& finding = *in_order;
+    if (!keep(finding)) continue;
     if (shown == kFirstFindings) {
       ++more;
       continue;

@@ -7,6 +7,7 @@
 #include "quillfen-command/export_command.hpp"
 #include "quillfen-command/ls_command.hpp"
 #include "quillfen-command/show_command.hpp"
+#include "quillfen-command/size_command.hpp"
 
 namespace quillfen::cmd {
 
@@ -18,6 +19,7 @@ std::span<const Command> commands() {
       export_command(),
       {"check", "Check every record and reference of a world, and find what no landblock reaches", parse_check},
       diff_command(),
+      size_command(),
   };
   return table;
 }

@@ -39,10 +39,7 @@ std::expected<void, tool::RunError> write_summary(const ChosenDats& dats, const 
     DatTotals& these = totals.emplace_back();
     these.dat = kind;
     for_each_selected(kind, database->files(), options.selection,
-                      [&these](dat::DatKind, const dat::DatFileEntry& entry, std::size_t slot) {
-                        these.types[slot].add(entry.size);
-                        these.all.add(entry.size);
-                      });
+                      [&these](dat::DatKind, const dat::DatFileEntry& entry, std::size_t) { these.add(entry); });
   }
   StreamWriter writer(out);
   writer.append(options.json ? summary_json(totals) : summary_text(totals, columns));

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
+#include "quillfen/audit/file_types.hpp"
 #include "quillfen/dat/record_kind.hpp"
 #include "quillfen-command/dat_choice.hpp"
-#include "quillfen-command/file_types.hpp"
 #include "tool-support/id_list.hpp"
 
 namespace quillfen::cmd {
+
+using audit::kKnownTypes;
+using audit::kTypeSlots;
+using audit::type_slot;
+using audit::type_slot_name;
+using audit::type_slot_of_name;
 
 struct LsSelection {
   std::vector<tool::IdRange> ranges;  // merged (tool::merge_id_ranges); empty: every file

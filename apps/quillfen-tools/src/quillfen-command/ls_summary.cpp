@@ -5,10 +5,14 @@
 
 #include <algorithm>
 
+#include "quillfen/audit/file_types.hpp"
 #include "quillfen/audit/json_writer.hpp"
 
 namespace quillfen::cmd {
 namespace {
+
+using audit::kTypeSlots;
+using audit::type_slot_name;
 
 struct SummaryRow {
   std::string_view dat;
@@ -54,30 +58,7 @@ std::string summary_text(std::span<const DatTotals> dats, bool columns) {
 
 std::string summary_json(std::span<const DatTotals> dats) {
   audit::JsonWriter json;
-  const auto totals_members = [&json](const FileTotals& totals) {
-    json.key("files");
-    json.uint_value(totals.files);
-    json.key("bytes");
-    json.uint_value(totals.bytes);
-  };
-  json.begin_object();
-  for (const DatTotals& totals : dats) {
-    json.key(dat::dat_name(totals.dat));
-    json.begin_object();
-    totals_members(totals.all);
-    json.key("types");
-    json.begin_object();
-    for (std::size_t slot = 0; slot < kTypeSlots; ++slot) {
-      if (totals.types[slot].files == 0) continue;
-      json.key(type_slot_name(slot));
-      json.begin_object();
-      totals_members(totals.types[slot]);
-      json.end_object();
-    }
-    json.end_object();
-    json.end_object();
-  }
-  json.end_object();
+  audit::write_dat_totals(json, dats);
   std::string text = json.take();
   text += '\n';
   return text;

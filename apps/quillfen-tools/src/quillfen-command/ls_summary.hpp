@@ -1,31 +1,17 @@
 // `quillfen ls --summary`: the files and their stored bytes per DAT and type.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "quillfen/dat/record_kind.hpp"
-#include "quillfen-command/file_types.hpp"
+#include "quillfen/audit/file_totals.hpp"
 
 namespace quillfen::cmd {
 
-struct FileTotals {
-  std::uint64_t files = 0;
-  std::uint64_t bytes = 0;
-
-  void add(std::uint64_t size) {
-    ++files;
-    bytes += size;
-  }
-};
-
-struct DatTotals {
-  dat::DatKind dat = dat::DatKind::Portal;
-  std::array<FileTotals, kTypeSlots> types{};
-  FileTotals all;
-};
+using audit::DatTotals;
+using audit::FileTotals;
 
 // One line per DAT and type with files, in slot order, then the DAT's "total" line: as
 // tab-separated fields, or aligned under a header line.

@@ -55,6 +55,9 @@ constexpr std::uint32_t palette(std::uint32_t number, std::uint32_t slot) {
 }
 // A palette id that no file carries: the deliberately broken paletted texture names it.
 inline constexpr std::uint32_t kMissingPalette = kPalette | 0x00FFFFFE;
+// The garden soil's palette stored a second time, byte for byte, under an id nothing
+// names: a duplicated file on purpose, for the check's duplicate-file rule.
+inline constexpr std::uint32_t kCopiedPalette = kPalette | 0x00FFFFFD;
 
 // Cell-DAT ids of landblock `key`: cell numbers 0x0001..0xFFFD are interior cells,
 // 0xFFFE the LandblockInfo and 0xFFFF the terrain. The world numbers its cells from 0x0100.

@@ -242,6 +242,9 @@ Status write_texture(const SurfaceDesign& design, std::uint32_t slot, std::uint6
     texture.default_palette_id = ids::kMissingPalette;
   } else if (encoded.palette.size() > 0) {
     QF_TRY_VOID(portal.add_record(palette_id, palette_record(encoded, palette_id)));
+    if (last && design.number == sn::kGardenSoil) {
+      QF_TRY_VOID(portal.add_record(ids::kCopiedPalette, palette_record(encoded, palette_id)));
+    }
   }
   if ((last && design.kind == SurfaceKind::TruncatedTexture) || edit == TextureEdit::Truncate) {
     // The record claims all its pixels but the file ends halfway through them.

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "quillfen/audit/surface_chain.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_decode.hpp"
 #include "world-audit/report/report_writer.hpp"
@@ -89,6 +90,15 @@ std::expected<WorldCheck, RunError> check_beside_audit(dat::DatDatabase& portal,
     }
   }
   return check;
+}
+
+std::vector<std::uint32_t> surface_textures(const WorldAudit& world, const dat::DatDatabase& portal,
+                                            audit::Executor& executor) {
+  std::vector<std::uint32_t> textures(world.surfaces.size(), 0);
+  executor.for_each(world.surfaces.size(), [&](std::size_t i) {
+    textures[i] = audit::surface_chain(world.surfaces[i].id, portal).texture_id.value_or(0);
+  });
+  return textures;
 }
 
 }  // namespace quillfen::world

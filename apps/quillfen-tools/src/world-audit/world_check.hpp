@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "quillfen/audit/check.hpp"
 #include "quillfen/audit/executor.hpp"
@@ -39,5 +40,10 @@ struct WorldCheck {
 std::expected<WorldCheck, RunError> check_beside_audit(dat::DatDatabase& portal, dat::DatDatabase& cell,
                                                        std::span<const std::uint16_t> keys, const WorldCli& cli,
                                                        audit::Executor& executor, tool::Console& console);
+
+// Each surface's Texture id in `world` (0 for a solid colour or a chain that does not
+// read), read on `executor`: which surfaces draw the Textures of a duplicate group.
+std::vector<std::uint32_t> surface_textures(const WorldAudit& world, const dat::DatDatabase& portal,
+                                            audit::Executor& executor);
 
 }  // namespace quillfen::world

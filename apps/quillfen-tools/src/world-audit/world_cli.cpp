@@ -33,6 +33,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   bool html = false;
   bool images = false;
   bool check = false;
+  bool costs = false;
+  std::string scenes;
   bool list = false;
   bool quiet = false;
   bool version = false;
@@ -54,9 +56,18 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   app.add_flag("--images", images,
                "With the report, every decoded surface as a PNG in DIR/report/images, to see at full size "
                "(implies --html)");
+  auto* scenes_option =
+      app.add_option("--scenes", scenes,
+                     "With the report, the scenes of these landblocks to see in 3D (default: every audited "
+                     "landblock; implies --html)")
+          ->expected(0, 1)
+          ->type_name("[LIST]");
   app.add_flag("--check", check,
                "Also check every record of both DATs, every reference and what the landblocks reach: "
                "DIR/check.json, as quillfen check writes it");
+  app.add_flag("--costs", costs,
+               "Also measure what each landblock costs (files, bytes, texture memory): DIR/costs.json, as "
+               "quillfen size --out writes it, and the report's Costs view");
   app.add_flag("--list", list, "Print the landblocks the cell DAT holds and exit");
   app.add_flag("--quiet", quiet, "Print errors only");
   app.add_flag("--version", version, "Print the version and exit");
@@ -76,9 +87,11 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.cell_dat = cell;
   cli.out_dir = out_dir;
   cli.per_landblock = per_landblock;
-  cli.html = html || images;
+  cli.scenes = scenes_option->count() > 0;
+  cli.html = html || images || cli.scenes;
   cli.images = images;
   cli.check = check;
+  cli.costs = costs;
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");
@@ -89,6 +102,11 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
     auto keys = tool::parse_landblock_list(landblocks);
     if (!keys) return usage_error(keys.error());
     cli.landblocks = std::move(*keys);
+  }
+  if (cli.scenes && !scenes.empty()) {
+    auto keys = tool::parse_landblock_list(scenes);
+    if (!keys) return usage_error(keys.error());
+    cli.scene_landblocks = std::move(*keys);
   }
   return cli;
 }

@@ -25,6 +25,9 @@ struct WorldCli {
   bool html = false;    // also write DIR/report, the report to open in a browser
   bool images = false;  // and every decoded surface as a PNG in DIR/report/images (implies html)
   bool check = false;   // also check every record and write DIR/check.json
+  bool costs = false;   // also measure each landblock's costs and write DIR/costs.json
+  bool scenes = false;  // and the scenes of landblocks in 3D in the report (implies html)
+  std::optional<std::vector<std::uint16_t>> scene_landblocks;  // absent: every audited landblock
   bool list = false;
   bool quiet = false;
 };

@@ -31,8 +31,10 @@
 #include "world-audit/progress.hpp"
 #include "world-audit/report/report_writer.hpp"
 #include "world-audit/report/report_world.hpp"
+#include "world-audit/report/scene_outputs.hpp"
 #include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_check.hpp"
+#include "world-audit/world_costs.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
 
@@ -74,9 +76,14 @@ std::expected<void, RunError> prepare_out_dir(const WorldCli& cli) {
   if (auto made = tool::make_directory(cli.images ? cli.out_dir / kReportDir / kImagesDir : cli.out_dir); !made) {
     return made;
   }
+  if (cli.scenes) {
+    if (auto made = tool::make_directory(cli.out_dir / kReportDir / kScenesDir / "surfaces"); !made) return made;
+  }
   for (const std::string_view name :
-       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc}) {
+       {audit::kWorldDoc, audit::kSurfacesDoc, audit::kWarningsDoc, kMaterialMap, kColourMap, audit::kCheckDoc,
+        kCostsDoc}) {
     if (name == audit::kCheckDoc && !cli.check) continue;
+    if (name == kCostsDoc && !cli.costs) continue;
     if (auto refused = tool::refuse_dat_as_output(dat_paths(cli), cli.out_dir / name); !refused) return refused;
   }
   return {};
@@ -103,6 +110,9 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     console_.line("  found {} unique surface DIDs", surfaces);
     thumbnails_ = std::make_unique<tool::ThumbnailStore>(cli_.html ? surfaces : 0);
     if (cli_.images) images_ = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
+    if (cli_.scenes) {
+      surface_scripts_ = std::make_unique<SurfaceScriptWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
+    }
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
     console_.line("Decoding {} surfaces...", surfaces);
@@ -121,11 +131,15 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     return [this](std::size_t surface_index, const audit::SurfaceAudit& record, const audit::SurfaceImage& surface) {
       thumbnails_->sample(surface_index, surface);
       if (images_) images_->write(surface_index, record, surface);
+      if (surface_scripts_) surface_scripts_->write(surface_index, record, surface);
     };
   }
   tool::ThumbnailStore& thumbnails() { return *thumbnails_; }
   std::expected<void, RunError> images_written(const WorldAudit& world) const {
-    return images_ ? images_->result(world) : std::expected<void, RunError>{};
+    if (images_) {
+      if (auto written = images_->result(world); !written) return written;
+    }
+    return surface_scripts_ ? surface_scripts_->result(world) : std::expected<void, RunError>{};
   }
 
  private:
@@ -136,6 +150,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   std::optional<ProgressLine> progress_;
   std::unique_ptr<tool::ThumbnailStore> thumbnails_ = std::make_unique<tool::ThumbnailStore>(0);
   std::unique_ptr<SurfaceImageWriter> images_;
+  std::unique_ptr<SurfaceScriptWriter> surface_scripts_;
 };
 
 // The library's errors say which limit was reached; the way out is an option of ours.
@@ -155,7 +170,8 @@ void print_summary(tool::Console& console, const WorldCli& cli, const WorldSumma
       cli.per_landblock ? fmt::format(", {}/ ({} documents)", audit::kLandblockDocsDir, summary.landblocks.size()) : "";
   std::string report = cli.html ? fmt::format(", {}", kReportPage) : "";
   if (cli.images) report += fmt::format(", {}/{}/ ({} PNGs)", kReportDir, kImagesDir, images);
-  const std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  std::string check = cli.check ? fmt::format(", {}", audit::kCheckDoc) : "";
+  if (cli.costs) check += fmt::format(", {}", kCostsDoc);
   console.line("Wrote {}: {}, {}, {}, {}, {}{}{}{}", cli.out_dir.native(), audit::kWorldDoc, audit::kSurfacesDoc,
                audit::kWarningsDoc, kMaterialMap, kColourMap, check, per_landblock, report);
 }
@@ -196,6 +212,23 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     check = std::move(*checked);
   }
 
+  std::optional<WorldCosts> costs;
+  if (cli.costs) {
+    auto measured = measure_costs(dats->portal, dats->cell, keys, executor, console);
+    if (!measured) return std::unexpected(measured.error());
+    costs = std::move(*measured);
+  }
+
+  // The scenes come before the report, whose index of them names only files that are there.
+  std::vector<SceneIndexEntry> scenes;
+  if (cli.scenes) {
+    console.line("Writing the scenes...");
+    auto written = write_scene_scripts(cli.out_dir / kReportDir, dats->portal, dats->cell, world,
+                                       cli.scene_landblocks ? *cli.scene_landblocks : keys, dat_paths(cli));
+    if (!written) return std::unexpected(written.error());
+    scenes = std::move(*written);
+  }
+
   console.line("Writing outputs to {}...", cli.out_dir.native());
   const audit::AuditedPaths paths{cli.portal_dat, cli.cell_dat};
   // The report shows the unreached surfaces the check decoded beside the audit's own.
@@ -204,6 +237,12 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
     shown.emplace(world, observer.thumbnails(), check->unreached, *check->thumbnails);
   } else if (cli.html) {
     shown.emplace(world, observer.thumbnails());
+  }
+  // Which surfaces draw the Textures of the check's duplicate groups, for their thumbnails.
+  std::vector<std::uint32_t> textures_of_surfaces;
+  if (shown && check) {
+    dats->portal.restart_work_budget();
+    textures_of_surfaces = surface_textures(shown->world(), dats->portal, executor);
   }
   // The report is written beside the documents: it keeps the cores busy while the long
   // surfaces.json is written. Errors are reported in a fixed order all the same.
@@ -218,7 +257,8 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
                          const ReportInputs inputs{shown->world(),         summary,    paths,
                                                    shown->thumbnails(),    tool::project_version(),
                                                    cli.images,             check ? &check->report : nullptr,
-                                                   shown->unreached()};
+                                                   shown->unreached(),     scenes,
+                                                   costs ? &*costs : nullptr, textures_of_surfaces};
                          report = write_report(cli.out_dir, inputs);
                        });
   if (!outputs) return outputs;
@@ -228,6 +268,9 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
       return audit::write_check_doc(check->report, paths, tool, sink);
     });
     if (!written) return written;
+  }
+  if (costs) {
+    if (auto written = write_costs_output(cli.out_dir, costs->costs, paths); !written) return written;
   }
   if (cli.per_landblock) {
     if (auto written = write_landblock_docs(cli.out_dir, world, paths); !written) return written;

@@ -1,6 +1,9 @@
 // Ids and keys are numbers here, as in report-data.js: the page formats them.
 #include "world-audit/report/report_check_data.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "quillfen/audit/check_document.hpp"
 #include "quillfen/audit/json_writer.hpp"
 
@@ -34,7 +37,32 @@ void write_skipped(JsonWriter& json, const WorldAudit& world) {
   json.end_array();
 }
 
-void write_finding(JsonWriter& json, const audit::Finding& finding) {
+// The first surface of the report, in id order, that draws each Texture.
+using SurfaceOfTexture = std::unordered_map<std::uint32_t, std::uint32_t>;
+
+SurfaceOfTexture surface_of_texture(const WorldAudit& world, std::span<const std::uint32_t> surface_textures) {
+  SurfaceOfTexture first;
+  const std::size_t count = std::min(world.surfaces.size(), surface_textures.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (surface_textures[i] != 0) first.try_emplace(surface_textures[i], world.surfaces[i].id);
+  }
+  return first;
+}
+
+void write_group(JsonWriter& json, const audit::Finding& finding, const SurfaceOfTexture& surfaces) {
+  number_list(json, "group", finding.group);
+  json.key("wasted_bytes");
+  json.uint_value(finding.wasted_bytes.value_or(0));
+  json.key("group_surfaces");
+  json.begin_inline_array();
+  for (const std::uint32_t id : finding.group) {
+    const auto found = surfaces.find(id);
+    json.uint_value(found != surfaces.end() ? found->second : 0);
+  }
+  json.end_array();
+}
+
+void write_finding(JsonWriter& json, const audit::Finding& finding, const SurfaceOfTexture& surfaces) {
   json.begin_object();
   json.key("rule");
   json.string_value(audit::rule_name(finding.rule));
@@ -60,10 +88,12 @@ void write_finding(JsonWriter& json, const audit::Finding& finding) {
   }
   number_list(json, "landblocks", finding.landblocks);
   number_list(json, "surfaces", finding.surfaces);
+  if (!finding.group.empty()) write_group(json, finding, surfaces);
   json.end_object();
 }
 
-void write_check(JsonWriter& json, const audit::CheckReport& check, std::span<const std::uint32_t> unreached) {
+void write_check(JsonWriter& json, const audit::CheckReport& check, std::span<const std::uint32_t> unreached,
+                 const SurfaceOfTexture& surfaces) {
   json.begin_object();
   json.key("landblock_count");
   json.uint_value(check.landblocks.size());
@@ -80,7 +110,7 @@ void write_check(JsonWriter& json, const audit::CheckReport& check, std::span<co
   json.end_object();
   json.key("findings");
   json.begin_array();
-  for (const audit::Finding& finding : check.findings) write_finding(json, finding);
+  for (const audit::Finding& finding : check.findings) write_finding(json, finding, surfaces);
   json.end_array();
   number_list(json, "unreached_surfaces", unreached);
   json.end_object();
@@ -89,7 +119,8 @@ void write_check(JsonWriter& json, const audit::CheckReport& check, std::span<co
 }  // namespace
 
 std::string report_check_script(const WorldAudit& world, const audit::CheckReport* check,
-                                std::span<const std::uint32_t> unreached_surfaces) {
+                                std::span<const std::uint32_t> unreached_surfaces,
+                                std::span<const std::uint32_t> surface_textures) {
   JsonWriter json(4096 + (check != nullptr ? check->findings.size() * 256 : 0));
   json.begin_object();
   json.key("format_version");
@@ -97,7 +128,7 @@ std::string report_check_script(const WorldAudit& world, const audit::CheckRepor
   write_skipped(json, world);
   json.key("check");
   if (check != nullptr) {
-    write_check(json, *check, unreached_surfaces);
+    write_check(json, *check, unreached_surfaces, surface_of_texture(world, surface_textures));
   } else {
     json.null_value();
   }

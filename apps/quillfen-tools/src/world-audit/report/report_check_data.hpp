@@ -25,7 +25,12 @@ inline constexpr std::string_view kReportCheckScript = "report-check.js";
 // severities, findings (rule, severity, id, type, text: the sentence that says why,
 // message, field and target where the finding has them, landblocks, surfaces) and
 // unreached_surfaces, the positions in the report's surfaces of those no landblock uses.
+// A duplicate finding also has group (its ids), wasted_bytes and group_surfaces: for each
+// id of the group a Surface of the report that draws it (its id), or 0 when none does;
+// `surface_textures` holds each report surface's Texture id (0 for none), in the
+// surfaces' order, and may be empty.
 std::string report_check_script(const WorldAudit& world, const audit::CheckReport* check,
-                                std::span<const std::uint32_t> unreached_surfaces);
+                                std::span<const std::uint32_t> unreached_surfaces,
+                                std::span<const std::uint32_t> surface_textures = {});
 
 }  // namespace quillfen::world

@@ -18,7 +18,9 @@
 #include "tool-support/write_output.hpp"
 #include "world-audit/report/report_assets.hpp"
 #include "world-audit/report/report_check_data.hpp"
+#include "world-audit/report/report_costs_data.hpp"
 #include "world-audit/report/report_data.hpp"
+#include "world-audit/report/report_viewer_assets.hpp"
 #include "world-audit/report/surface_images.hpp"
 #include "world-audit/world_maps.hpp"
 #include "world-audit/world_outputs.hpp"
@@ -60,7 +62,9 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
     std::function<Result(const std::filesystem::path&)> write;
   };
   std::vector<Output> files;
-  for (const EmbeddedFile& asset : report_assets()) {
+  std::vector<EmbeddedFile> assets(report_assets().begin(), report_assets().end());
+  assets.insert(assets.end(), report_viewer_assets().begin(), report_viewer_assets().end());
+  for (const EmbeddedFile& asset : assets) {
     files.push_back({dir / asset.path, [&asset](const std::filesystem::path& path) -> Result {
                        if (auto created = tool::make_directory(path.parent_path()); !created) return created;
                        return tool::write_output(path, asset.bytes);
@@ -85,10 +89,12 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   const std::filesystem::path data_path = dir / kReportDataScript;
   const std::filesystem::path uses_path = dir / kReportUsesScript;
   const std::filesystem::path check_path = dir / kReportCheckScript;
+  const std::filesystem::path scene_index_path = dir / kSceneIndexScript;
   for (const Output& file : files) {
     if (auto refused = refuse_dat(file.path, inputs.paths); !refused) return refused;
   }
-  for (const auto& path : {data_path, uses_path, check_path}) {
+  const std::filesystem::path costs_path = dir / kReportCostsScript;
+  for (const auto& path : {data_path, uses_path, check_path, scene_index_path, costs_path}) {
     if (auto refused = refuse_dat(path, inputs.paths); !refused) return refused;
   }
 
@@ -101,7 +107,10 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
   tool::remove_stale_atlases(thumbs_dir, atlases, std::span(&dats, 1));
   remove_stale_images(dir, inputs.world, inputs.images, dats);
 
-  const std::array<tool::Job, 3> data_jobs{
+  // Without --scenes the index is empty, so that the page says how to write a scene.
+  if (auto made = tool::make_directory(scene_index_path.parent_path()); !made) return made;
+  const std::vector<SceneIndexEntry> scenes(inputs.scenes.begin(), inputs.scenes.end());
+  const std::array<tool::Job, 5> data_jobs{
       [&] {
         return tool::write_output(data_path,
                                   report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version,
@@ -109,8 +118,10 @@ Result write_report(const std::filesystem::path& out_dir, const ReportInputs& in
       },
       [&] { return tool::write_output(uses_path, report_uses_script(inputs.world)); },
       [&] {
-        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached));
+        return tool::write_output(check_path, report_check_script(inputs.world, inputs.check, inputs.unreached, inputs.surface_textures));
       },
+      [&] { return tool::write_output(scene_index_path, scene_index_script(scenes)); },
+      [&] { return tool::write_output(costs_path, report_costs_script(inputs.world, inputs.costs, inputs.paths)); },
   };
   return tool::run_jobs(data_jobs);
 }

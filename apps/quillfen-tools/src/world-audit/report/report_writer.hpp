@@ -14,6 +14,8 @@
 #include "quillfen/audit/world_documents.hpp"
 #include "quillfen/audit/world_summary.hpp"
 #include "world-audit/audit_names.hpp"
+#include "world-audit/report/scene_scripts.hpp"
+#include "world-audit/world_costs.hpp"
 
 namespace quillfen::world {
 
@@ -29,6 +31,9 @@ struct ReportInputs {
   bool images = false;  // the surfaces' PNGs are in images/ (--images): the page shows them
   const audit::CheckReport* check = nullptr;  // after --check
   std::span<const std::uint32_t> unreached = {};  // positions in world.surfaces no landblock reaches
+  std::span<const SceneIndexEntry> scenes = {};   // the scenes written (--scenes), for scenes/index.js
+  const WorldCosts* costs = nullptr;              // after --costs
+  std::span<const std::uint32_t> surface_textures = {};  // each of world.surfaces' Texture id, after --check
 };
 
 // Writes the report under out_dir/report, each file whole or not at all. The page's

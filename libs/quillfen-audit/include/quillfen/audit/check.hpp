@@ -24,6 +24,8 @@ namespace quillfen::audit {
 
 // The rules, in byte order of their names: the order of the findings and of the counts.
 enum class CheckRule : std::uint8_t {
+  DuplicateFile,         // "duplicate-file"
+  DuplicateImage,        // "duplicate-image"
   EmptyTextureList,      // "empty-texture-list"
   MissingReference,      // "missing-reference"
   UnconvertibleTexture,  // "unconvertible-texture"
@@ -31,7 +33,7 @@ enum class CheckRule : std::uint8_t {
   UnreadableRecord,      // "unreadable-record"
   WrongTypeReference,    // "wrong-type-reference"
 };
-inline constexpr std::size_t kCheckRuleCount = 6;
+inline constexpr std::size_t kCheckRuleCount = 8;
 
 // Ascending by weight: a threshold admits its own severity and those above it.
 enum class Severity : std::uint8_t { Info, Warning, Error };
@@ -71,6 +73,10 @@ struct Finding {
   // itself when it is one, none when it is above the surfaces (a model or a cell). Kept
   // for broken records; the document does not list them, the report links them.
   std::vector<std::uint32_t> surfaces;
+  // For a duplicate: every id of its group, ascending (`id` is the first), and the stored
+  // bytes of every copy but the first.
+  std::vector<std::uint32_t> group;
+  std::optional<std::uint64_t> wasted_bytes;
 
   bool operator==(const Finding&) const = default;
 };

@@ -44,6 +44,9 @@ struct LandblockRefs {
   // Placed model ids: the LandblockInfo's objects and buildings and each cell's static
   // objects. Only the set counts: repeats may be dropped on the way, order is not kept.
   std::vector<std::uint32_t> model_ids;
+  // Every placement behind them, repeats counted: the LandblockInfo's objects and
+  // buildings and the cells' static objects.
+  std::size_t placements = 0;
   // Surface ids named by the EnvCells' surface numbers; a set in the same sense.
   std::vector<std::uint32_t> cell_surfaces;
   // Its records that the cell DAT holds but that cannot be read, in id order; their

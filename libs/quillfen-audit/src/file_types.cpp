@@ -1,5 +1,5 @@
 // The type slots and their names, built once.
-#include "quillfen-command/file_types.hpp"
+#include "quillfen/audit/file_types.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "quillfen/dat/ids.hpp"
 
-namespace quillfen::cmd {
+namespace quillfen::audit {
 namespace {
 
 const std::array<std::string, kTypeSlots>& slot_names() {
@@ -41,4 +41,4 @@ std::optional<std::size_t> type_slot_of_name(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace quillfen::cmd
+}  // namespace quillfen::audit

@@ -10,7 +10,7 @@
 
 #include "quillfen/dat/record_kind.hpp"
 
-namespace quillfen::cmd {
+namespace quillfen::audit {
 
 inline constexpr std::size_t kKnownTypes = static_cast<std::size_t>(dat::RecordKind::Unknown);
 inline constexpr std::size_t kTypeSlots = kKnownTypes + 256;
@@ -24,4 +24,4 @@ std::string_view type_slot_name(std::size_t slot);
 // The slot named `name` exactly; nothing for any other text.
 std::optional<std::size_t> type_slot_of_name(std::string_view name);
 
-}  // namespace quillfen::cmd
+}  // namespace quillfen::audit

@@ -1,0 +1,82 @@
+// The report's 3D view reads its data as scripts, as a page opened from file:// may not
+// fetch and images from file:// would taint its canvas: each landblock's scene as
+// scenes/A9B4.js, each mesh and each surface's image once for the whole report as
+// scenes/meshes/0x01000123.js and scenes/surfaces/0x08000123.js, and scenes/index.js listing the scenes with their counts
+// and areas. The viewer loads a scene when its landblock is opened, and a mesh or a surface
+// when a scene it shows uses it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillfen/audit/scene.hpp"
+#include "quillfen/dat/image.hpp"
+
+namespace quillfen::world {
+
+// Raised whenever the scripts' members change in a way the viewer would notice.
+inline constexpr std::uint64_t kSceneFormatVersion = 1;
+
+inline constexpr std::string_view kScenesDir = "scenes";
+inline constexpr std::string_view kSceneIndexScript = "scenes/index.js";
+
+// "scenes/A9B4.js", relative to the report's folder.
+std::string scene_script_path(std::uint16_t landblock);
+// "scenes/surfaces/0x08000123.js", relative to the report's folder.
+std::string surface_script_path(std::uint32_t surface_id);
+
+// A scene's line in the index: what it draws (a mesh placed twice counts twice) and the
+// square metres of its triangles per category ("failed" for surfaces that fail to decode).
+struct SceneIndexEntry {
+  std::uint16_t landblock = 0;
+  std::uint64_t triangles = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t placements = 0;  // placed models (objects, buildings, cells' objects)
+  std::uint64_t models = 0;      // distinct GfxObjs drawn
+  std::uint64_t materials = 0;   // distinct surfaces drawn
+  std::map<std::string, double> area_by_category;
+  std::uint64_t warnings = 0;
+};
+
+// Whether the report holds an image script for a surface (it decoded).
+using HasSurfaceImage = std::function<bool(std::uint32_t surface_id)>;
+
+// The counts of `scene` for its index entry, less the areas (the caller's, as they need
+// the audit's categories).
+SceneIndexEntry scene_index_counts(const audit::LandblockScene& scene);
+
+// The text of scenes/A9B4.js: it adds the scene to window.quillfenScenes under its key:
+// its surfaces (ascending, each with whether it has an image script), the ids of the
+// meshes it draws (ascending; each is its own script, written once for the whole report),
+// and its placements as a node tree in DAT space (z up: the viewer turns it y up at its
+// root), each part or GfxObj node naming its mesh by position in that list.
+std::string scene_script(const audit::LandblockScene& scene, const HasSurfaceImage& has_image);
+
+// The text of scenes/surfaces/0x08000123.js: the surface's decoded pixels as a PNG data
+// URL, added to window.quillfenSurfaceImages under its id.
+std::string surface_image_script(std::uint32_t surface_id, const dat::RgbaImage& image);
+
+// The text of scenes/index.js: window.quillfenSceneIndex, with every entry by key
+// ("A9B4"), ascending, and the format version.
+std::string scene_index_script(const std::vector<SceneIndexEntry>& entries);
+
+// The GfxObjs whose meshes `scene` draws, ascending: the mesh scripts it needs.
+std::vector<std::uint32_t> scene_mesh_ids(const audit::LandblockScene& scene);
+
+// "scenes/meshes/0x01000123.js", relative to the report's folder.
+std::string mesh_script_path(std::uint32_t gfx_obj_id);
+
+// The text of scenes/meshes/0x01000123.js: the mesh added to window.quillfenMeshes under
+// its id. Positions and UVs as little-endian float32, normals as int8 scaled by 127,
+// triangles as uint16 or uint32 as `index_bits` says, all in base64; one primitive per
+// surface, [surface id, first triangle, triangle count].
+std::string mesh_script(const audit::ModelMesh& mesh);
+
+// Standard base64 with padding.
+std::string base64(std::span<const std::uint8_t> bytes);
+
+}  // namespace quillfen::world
