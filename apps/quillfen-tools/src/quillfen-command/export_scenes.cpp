@@ -214,7 +214,18 @@ class SurfacePass {
     const std::filesystem::path path = plan_.out_dir / image_file(kImagesDir, ids_[work.index]);
     auto written = guard_.refuse(path);
     if (written) written = tool::write_output(path, *out.material.png);
-    if (!written) errors_[work.index] = std::move(written).error();
+    if (!written) {
+      errors_[work.index] = std::move(written).error();
+      return;
+    }
+    // The files of the gltf form only refer to the image by its URI: its bytes are not
+    // kept to the end of the run, a one-byte stand-in says that there is an image.
+    out.material.png = written_image();
+  }
+
+  static std::shared_ptr<const std::vector<std::uint8_t>> written_image() {
+    static const auto stand_in = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{0});
+    return stand_in;
   }
 
   const dat::DatDatabase& portal_;
