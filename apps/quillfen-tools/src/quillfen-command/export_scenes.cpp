@@ -1,8 +1,9 @@
 // The scene export in three steps: the geometry of every chosen landblock and model (on
-// the executor, each GfxObj built once through the run's mesh cache), the surfaces they
-// use (read in id order on one stage, so the pixel budget refuses the same textures
-// whatever the threads; converted, measured and encoded once on the next), then every
-// file written, each in a slot of its own.
+// the executor, each GfxObj built once through the run's mesh cache; the scenes in bounded
+// batches, kept only for the surfaces and models they use), the surfaces they use (read in
+// id order on one stage, so the pixel budget refuses the same textures whatever the
+// threads; converted, measured and encoded once on the next), then every file written,
+// each in a slot of its own, a scene built again from the cache by the task writing it.
 #include "quillfen-command/export_scenes.hpp"
 
 #include <fmt/format.h>
