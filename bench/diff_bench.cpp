@@ -85,8 +85,7 @@ void BM_WorldAudit(benchmark::State& state) {
       tool::TbbExecutor executor(kThreads);
       dat::DatDatabase portal = open_dat(files.portal, false);
       dat::DatDatabase cell = open_dat(files.cell, false);
-      std::vector<std::uint16_t> keys;
-      for (const LandblockPresence& landblock : present_landblocks(cell.files())) keys.push_back(landblock.key);
+      const std::vector<std::uint16_t> keys = present_keys(cell.files());
       const WorldAudit audit = std::move(*audit_world(portal, cell, keys, {}, executor));
       const WorldSummary summary = summarize(audit, executor);
       std::uint64_t bytes = 0;

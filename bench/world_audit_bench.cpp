@@ -13,8 +13,8 @@
 
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/audit/world_decode.hpp"
-#include "quillfen/audit/world_discovery.hpp"
+#include "world_decode.hpp"
+#include "world_discovery.hpp"
 #include "quillfen/audit/world_documents.hpp"
 #include "quillfen/audit/world_summary.hpp"
 #include "quillfen/dat/database.hpp"

@@ -33,10 +33,7 @@ int main(int argc, char** argv) {
   }
 
   // [audit-world]
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) {
-    keys.push_back(landblock.key);
-  }
+  const std::vector<std::uint16_t> keys = audit::present_keys(cell->files());
   // Any executor will do: the result is the same on one thread as on many.
   audit::SerialExecutor executor;
   const auto world = audit::audit_world(*portal, *cell, keys, {}, executor);

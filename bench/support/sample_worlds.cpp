@@ -33,8 +33,7 @@ OpenWorld& sample_world(const std::string& name, const std::optional<sample::Sca
     std::fprintf(stderr, "cannot open the world in %s\n", dir.c_str());
     std::exit(1);
   }
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
+  std::vector<std::uint16_t> keys = audit::present_keys(cell->files());
   return worlds.emplace(name, OpenWorld{std::move(*portal), std::move(*cell), std::move(keys)}).first->second;
 }
 

@@ -18,8 +18,8 @@ std::optional<KeyedWorld> open_keyed_world(std::span<const std::uint8_t> data, M
   auto cell = dat::DatDatabase::open(cell_file.path());
   if (!cell) return std::nullopt;
 
-  std::vector<std::uint16_t> keys{extra};
-  for (const auto& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
+  std::vector<std::uint16_t> keys = audit::present_keys(cell->files());
+  keys.push_back(extra);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return KeyedWorld{std::move(*portal), std::move(*cell), std::move(keys)};

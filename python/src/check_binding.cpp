@@ -1,8 +1,6 @@
 // check_world: every record of both DATs read and decoded, every reference checked, and
 // what the audited landblocks reach, as `quillfen check` runs it; the findings as objects
 // or records, the counts, and the program's document.
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -53,17 +51,12 @@ struct PyFinding {
 std::expected<audit::CheckReport, audit::CheckError> check_on_threads(
     DatHandle& portal, DatHandle& cell, const std::optional<std::vector<std::uint16_t>>& keys, std::size_t jobs) {
   std::vector<std::uint16_t> all;
-  if (!keys) {
-    for (const audit::LandblockPresence& present : audit::present_landblocks(cell.db().files())) {
-      all.push_back(present.key);
-    }
-  }
+  if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<audit::CheckReport, audit::CheckError> result;
-  tbb::task_arena arena(static_cast<int>(jobs));
-  arena.execute([&] {
+  tool::run_with_threads(static_cast<std::uint32_t>(jobs), [&] {
     tool::TbbExecutor executor(jobs);
     result = audit::check_world(portal.db(), cell.db(), keys ? *keys : all, {}, executor);
-  });
+  }, tool::ThreadCap::Arena);
   return result;
 }
 
@@ -77,7 +70,7 @@ PyCheckReport check_world(const PyDat& portal, const PyDat& cell, const py::obje
     if (!report) return std::unexpected(std::move(report).error());
     return CheckResult{std::move(*report), {p.path(), c.path()}};
   });
-  if (!checked) raise_check_error(checked.error());
+  if (!checked) raise_audit_error(checked.error());
   return PyCheckReport{std::make_shared<const CheckResult>(std::move(*checked)), portal.path, cell.path};
 }
 

@@ -1,8 +1,6 @@
 // diff_worlds: two versions of a world compared at three levels (files, surfaces,
 // landblocks) as `quillfen diff` compares them; what each level lists as objects, the
 // counts, and the program's diff.json and diff.md.
-#include <tbb/task_arena.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,11 +79,10 @@ std::expected<audit::WorldDiff, audit::WorldAuditError> diff_on_threads(
   audit::WorldDiffOptions options;
   options.landblocks = keys;
   std::expected<audit::WorldDiff, audit::WorldAuditError> result;
-  tbb::task_arena arena(static_cast<int>(jobs));
-  arena.execute([&] {
+  tool::run_with_threads(static_cast<std::uint32_t>(jobs), [&] {
     tool::TbbExecutor executor(jobs);
     result = audit::diff_worlds(old_world, new_world, options, executor);
-  });
+  }, tool::ThreadCap::Arena);
   return result;
 }
 

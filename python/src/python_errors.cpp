@@ -98,13 +98,8 @@ void raise_texture_error(const dat::file_type::TextureError& error) {
   raise(classes->texture, classes->texture(dat::file_type::describe(error), py::arg("kind") = kind));
 }
 
-void raise_audit_error(const audit::WorldAuditError& error) {
-  const char* kind = error.kind == audit::WorldAuditError::Kind::TooManySteps ? "TooManySteps" : "TooManyPairs";
-  raise(classes->audit, classes->audit(error.message, py::arg("kind") = kind));
-}
-
-void raise_check_error(const audit::CheckError& error) {
-  using Kind = audit::CheckError::Kind;
+void raise_audit_error(const audit::AuditError& error) {
+  using Kind = audit::AuditError::Kind;
   const char* kind = error.kind == Kind::TooManyFindings ? "TooManyFindings"
                      : error.kind == Kind::TooManySteps  ? "TooManySteps"
                                                          : "TooManyPairs";

@@ -27,9 +27,8 @@ void load_error_classes();
 [[noreturn]] void raise_pack_error(const dat::PackError& error);
 [[noreturn]] void raise_surface_error(std::uint32_t surface_id, const audit::SurfaceError& error);
 [[noreturn]] void raise_texture_error(const dat::file_type::TextureError& error);
-[[noreturn]] void raise_audit_error(const audit::WorldAuditError& error);
-// A check past its limits, as an AuditError too.
-[[noreturn]] void raise_check_error(const audit::CheckError& error);
+// A world audit, a diff or a check past its limits.
+[[noreturn]] void raise_audit_error(const audit::AuditError& error);
 // quillfen.Error with a message of the module's own.
 [[noreturn]] void raise_error(std::string_view message);
 

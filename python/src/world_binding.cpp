@@ -1,8 +1,6 @@
 // audit_world: every landblock audited at once on all cores, each unique surface decoded
 // once; the result's rows, surfaces and warnings as objects or records, and the program's
 // documents.
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -70,14 +68,9 @@ std::expected<WorldResult, audit::WorldAuditError> audit_on_threads(DatHandle& p
                                                                     std::size_t jobs,
                                                                     audit::WorldAuditObserver* observer) {
   std::vector<std::uint16_t> all;
-  if (!keys) {
-    for (const audit::LandblockPresence& present : audit::present_landblocks(cell.db().files())) {
-      all.push_back(present.key);
-    }
-  }
+  if (!keys) all = audit::present_keys(cell.db().files());
   std::expected<WorldResult, audit::WorldAuditError> result;
-  tbb::task_arena arena(static_cast<int>(jobs));
-  arena.execute([&] {
+  tool::run_with_threads(static_cast<std::uint32_t>(jobs), [&] {
     tool::TbbExecutor executor(jobs);
     auto audited = audit::audit_world(portal.db(), cell.db(), keys ? *keys : all, {}, executor, observer);
     if (!audited) {
@@ -90,7 +83,7 @@ std::expected<WorldResult, audit::WorldAuditError> audit_on_threads(DatHandle& p
       (world.audit.surfaces[i].audit ? world.decoded : world.failed).push_back(i);
     }
     result = std::move(world);
-  });
+  }, tool::ThreadCap::Arena);
   return result;
 }
 

@@ -14,7 +14,7 @@
 #include "quillfen/dat/ids.hpp"
 #include "support/check_world.hpp"
 #include "support/temp_dir.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -68,7 +68,7 @@ class CheckTest : public ::testing::Test {
   static CheckReport check(std::vector<std::uint16_t> keys, std::size_t threads = 1, CheckOptions options = {},
                            CheckObserver* observer = nullptr) {
     Dats dats = open();
-    tool::TbbExecutor executor(threads);
+    testing::ThreadExecutor executor(threads);
     auto report = check_world(dats.portal, dats.cell, keys, options, executor, observer);
     EXPECT_TRUE(report.has_value()) << (report ? "" : report.error().message);
     return report ? std::move(*report) : CheckReport{};
@@ -198,7 +198,7 @@ TEST_F(CheckTest, ASpentWorkBudgetIsCheckedAgainOnOneThread) {
   };
   const auto run = [](std::size_t threads, Observer& observer) {
     Dats dats = open(600);
-    tool::TbbExecutor executor(threads);
+    testing::ThreadExecutor executor(threads);
     auto report = check_world(dats.portal, dats.cell, std::vector<std::uint16_t>{kCheckTown}, {}, executor, &observer);
     return std::pair{doc(*report), report->budget_refusal};
   };

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -137,7 +137,7 @@ TEST(DiffDocumentTest, TheSameBytesWhateverTheThreadsAndInPieces) {
   const std::string whole = serialize_diff_doc(diff, kPaths);
   std::string pieces;
   std::size_t count = 0;
-  tool::TbbExecutor threads(3);
+  testing::ThreadExecutor threads(3);
   ASSERT_TRUE(write_diff_doc(
       diff, kPaths,
       [&](std::string&& piece) {

@@ -12,7 +12,7 @@
 #include "support/dat_image.hpp"
 #include "support/dat_pair.hpp"
 #include "support/temp_dir.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -146,7 +146,7 @@ TEST(FileDiffTest, ManySlicesGiveWhatComparingFileByFileGives) {
                              [](const FileChange& a, const FileChange& b) { return a.id < b.id; }));
   EXPECT_EQ(one.counts.total(), old_dat->files().size() + one.counts.count(ChangeClass::Added));
 
-  tool::TbbExecutor threads(3);
+  testing::ThreadExecutor threads(3);
   EXPECT_EQ(diff_files(*old_dat, *new_dat, dat::DatKind::Portal, threads), one);
 }
 

@@ -32,6 +32,11 @@ TEST(LandblockPresenceTest, CountsInteriorCellsAndTheLandblockInfoPerKey) {
                                                    {0x0200, 1, false},
                                                    {0xFFFF, 0, true},
                                                }));
+  EXPECT_EQ(present_keys(cell->files()), (std::vector<std::uint16_t>{0x0102, 0x0200, 0xFFFF}));
+  // Limited to a list: what the list names and the DAT holds.
+  EXPECT_EQ(present_keys(cell->files(), std::vector<std::uint16_t>{0x0102, 0x0300, 0xFFFF}),
+            (std::vector<std::uint16_t>{0x0102, 0xFFFF}));
+  EXPECT_EQ(present_keys(cell->files(), std::vector<std::uint16_t>{}), std::vector<std::uint16_t>{});
 }
 
 }  // namespace

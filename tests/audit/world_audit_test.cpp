@@ -25,7 +25,7 @@
 #include "support/temp_dir.hpp"
 #include "quillfen/audit/landblock_audit.hpp"
 #include "quillfen/audit/world_documents.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -107,7 +107,7 @@ class WorldAuditTest : public ::testing::Test {
     WorldAuditOptions options;
     options.pixel_budget = budget;
     options.on_image = on_image;
-    tool::TbbExecutor executor(static_cast<std::size_t>(threads));
+    testing::ThreadExecutor executor(static_cast<std::size_t>(threads));
     CountingObserver observer;
     WorldAudit world = std::move(*audit_world(*portal_, *cell_, keys_, options, executor, &observer));
     EXPECT_EQ(observer.landblocks_done, keys_.size());
@@ -238,7 +238,7 @@ TEST_F(WorldAuditTest, ASpentWorkBudgetIsRerunOnOneThread) {
     // A budget that holds the cells but not every texture.
     auto portal = dat::DatDatabase::open(*dir_ / "portal.dat", {.work_budget = 2048});
     auto cell = dat::DatDatabase::open(*dir_ / "cell.dat");
-    tool::TbbExecutor executor(threads);
+    testing::ThreadExecutor executor(threads);
     auto world = audit_world(*portal, *cell, keys_, {}, executor, &observer);
     return std::pair{serialize_surfaces_doc(*world) + serialize_warnings_doc(*world), world->budget_refusal};
   };
@@ -257,6 +257,70 @@ TEST_F(WorldAuditTest, ASpentWorkBudgetIsRerunOnOneThread) {
   EXPECT_EQ(parallel_refusal, serial_refusal);
 }
 
+// The two halves on their own: the surfaces the landblocks reach are the world audit's,
+// and auditing a given set of them (with a budget that runs out, on any number of
+// threads) gives each the audit or failure the world audit gives it, with no users.
+TEST_F(WorldAuditTest, ReachedSurfacesAndAuditOfGivenSurfacesAgreeWithTheWorldAudit) {
+  const WorldAudit world = audit(1, 200);
+  std::vector<std::uint32_t> ids;
+  for (const AuditedSurface& surface : world.surfaces) ids.push_back(surface.id);
+  for (const std::size_t threads : {1, 4}) {
+    testing::ThreadExecutor executor(threads);
+    const auto reached = reached_surfaces(*portal_, *cell_, keys_, executor);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(reached->surface_ids, ids);
+    EXPECT_FALSE(reached->budget_refusal);
+
+    WorldAuditOptions options;
+    options.pixel_budget = 200;
+    const auto audited = audit_surfaces(*portal_, *cell_, ids, options, executor);
+    ASSERT_TRUE(audited);
+    EXPECT_TRUE(audited->landblocks.empty());
+    ASSERT_EQ(audited->surfaces.size(), world.surfaces.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const AuditedSurface& got = audited->surfaces[i];
+      EXPECT_EQ(got.id, ids[i]);
+      EXPECT_EQ(got.audit, world.surfaces[i].audit) << fmt::format("0x{:08X}", ids[i]);
+      EXPECT_EQ(got.failure, world.surfaces[i].failure);
+      EXPECT_TRUE(got.landblocks.empty());
+    }
+  }
+  SerialExecutor one;
+  const auto too_many = reached_surfaces(*portal_, *cell_, keys_, one, {.max_steps = 20, .max_pairs = 1000});
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().kind, WorldAuditError::Kind::TooManySteps);
+}
+
+// Given surfaces whose decode a work budget refuses are decoded again on one thread: the
+// observer hears why and the outcome is the serial one.
+TEST_F(WorldAuditTest, AuditOfGivenSurfacesIsRerunOnOneThreadWhenTheWorkBudgetRefuses) {
+  struct RerunObserver : WorldAuditObserver {
+    void decoding_started(std::size_t, const AuditCounters&) override { ++passes; }
+    void rerun_on_one_thread(std::string_view why) override { reason = why; }
+    int passes = 0;
+    std::string reason;
+  };
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t n = 1; n <= kSurfaces; ++n) ids.push_back(ids::surface_id(static_cast<std::uint16_t>(n)));
+  const auto run = [&ids](std::size_t threads, RerunObserver& observer) {
+    auto portal = dat::DatDatabase::open(*dir_ / "portal.dat", {.work_budget = 2048});
+    auto cell = dat::DatDatabase::open(*dir_ / "cell.dat");
+    testing::ThreadExecutor executor(threads);
+    auto world = audit_surfaces(*portal, *cell, ids, {}, executor, &observer);
+    return std::pair{serialize_surfaces_doc(*world), world->budget_refusal};
+  };
+  RerunObserver serial;
+  const auto [serial_outcome, serial_refusal] = run(1, serial);
+  ASSERT_TRUE(serial_refusal.has_value());
+  EXPECT_EQ(serial.passes, 1);
+  RerunObserver parallel;
+  const auto [parallel_outcome, parallel_refusal] = run(4, parallel);
+  EXPECT_EQ(parallel.passes, 2);
+  EXPECT_EQ(parallel.reason, *serial_refusal);
+  EXPECT_EQ(parallel_outcome, serial_outcome);
+  EXPECT_EQ(parallel_refusal, serial_refusal);
+}
+
 // The records discovery skips are listed once each, with why and the landblocks they
 // would have served; ids of no model type are not read, so they are not among them.
 TEST(WorldAuditSkipped, ListsEveryRecordDiscoveryCouldNotRead) {
@@ -264,7 +328,7 @@ TEST(WorldAuditSkipped, ListsEveryRecordDiscoveryCouldNotRead) {
   testing::write_check_world(dir / "portal.dat", dir / "cell.dat");
   auto portal = dat::DatDatabase::open(dir / "portal.dat");
   auto cell = dat::DatDatabase::open(dir / "cell.dat");
-  tool::TbbExecutor executor(2);
+  testing::ThreadExecutor executor(2);
   const std::vector<std::uint16_t> keys{testing::kCheckTown, testing::kCheckBroken};
   const WorldAudit world = std::move(*audit_world(*portal, *cell, keys, {}, executor));
   std::vector<std::string> skipped;

@@ -14,9 +14,10 @@
 
 #include "audit/diff_worlds.hpp"
 #include "quillfen/audit/diff_document.hpp"
+#include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "support/temp_dir.hpp"
-#include "tool-support/tbb_executor.hpp"
+#include "support/thread_executor.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -60,7 +61,7 @@ class WorldDiffTest : public ::testing::Test {
   }
 
   static WorldDiff diff(std::size_t threads, const WorldDiffOptions& options = {}, WorldDiffObserver* observer = nullptr) {
-    tool::TbbExecutor executor(threads);
+    quillfen::testing::ThreadExecutor executor(threads);
     auto result = diff_worlds(old_->world(), new_->world(), options, executor, observer);
     EXPECT_TRUE(result.has_value());
     return result ? std::move(*result) : WorldDiff{};
@@ -202,8 +203,8 @@ TEST_F(WorldDiffTest, EachSideIsWhatItsWorldsAuditSays) {
       OpenWorld& world = old_side ? *old_ : *new_;
       WorldAuditOptions audit_options;
       audit_options.pixel_budget = budget;
-      tool::TbbExecutor executor(3);
-      const auto keys = diff_keys(*world.cell, std::nullopt);
+      quillfen::testing::ThreadExecutor executor(3);
+      const auto keys = present_keys(world.cell->files());
       const WorldAudit audited = std::move(*audit_world(*world.portal, *world.cell, keys, audit_options, executor));
       std::size_t reached = 0;
       for (const SurfaceDiff& s : d.surfaces) {
@@ -239,7 +240,7 @@ TEST(WorldDiffAgainstItself, ListsNothing) {
   quillfen::testing::TempDir dir;
   OpenWorld a(old_world(), dir.path() / "a");
   OpenWorld b(old_world(), dir.path() / "a-again");
-  tool::TbbExecutor executor(2);
+  quillfen::testing::ThreadExecutor executor(2);
   for (DiffWorld other : {a.world(), b.world()}) {
     CountingObserver observer;
     const auto d = diff_worlds(a.world(), other, {}, executor, &observer);
@@ -259,7 +260,7 @@ TEST(WorldDiffOfLayouts, DirectoryLayoutBlockSizeAndCompressionDoNotCount) {
   OpenWorld b(new_world(), dir.path() / "b", {.block_size = 1024, .compress_every = 2, .reverse_order = true});
   ASSERT_NE(quillfen::testing::read_file_bytes(dir.path() / "a" / "portal.dat"),
             quillfen::testing::read_file_bytes(dir.path() / "b" / "portal.dat"));
-  tool::TbbExecutor executor(2);
+  quillfen::testing::ThreadExecutor executor(2);
   const auto d = diff_worlds(a.world(), b.world(), {}, executor);
   ASSERT_TRUE(d.has_value());
   EXPECT_FALSE(d->any_listed());
@@ -271,7 +272,7 @@ TEST(WorldDiffLimits, ADiscoveryBeyondTheLimitsIsAnError) {
   quillfen::testing::TempDir dir;
   OpenWorld a(old_world(), dir.path() / "a");
   OpenWorld b(new_world(), dir.path() / "b");
-  tool::TbbExecutor executor(2);
+  quillfen::testing::ThreadExecutor executor(2);
   WorldDiffOptions options;
   options.limits.max_pairs = 2;
   const auto d = diff_worlds(a.world(), b.world(), options, executor);

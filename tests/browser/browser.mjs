@@ -2,6 +2,8 @@
 // (nothing here downloads a browser). Every page it opens fails the test on a JavaScript
 // error, an error logged to the console, a file that cannot be loaded, or any request
 // that is not for a file: a report must work offline.
+import { before, after, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -76,4 +78,29 @@ export async function openPage(browser) {
 // Waits until the view `name` says it is drawn.
 export async function waitForView(page, name) {
   await page.waitForSelector(`#view > .view[data-view="${name}"][data-state="ready"]`, { timeout: 30000 });
+}
+
+// One browser for a test file and one page open at a time, whose record is checked when
+// each test ends: open(hash, view, url) loads `url` (the file's page by default) at
+// `hash` and waits for `view`.
+export function pageSession(pageUrl) {
+  let chromium;
+  let current = null;
+  before(async () => { chromium = await launchBrowser(); });
+  after(async () => { await chromium.close(); });
+  afterEach(async () => {
+    if (!current) return;
+    const problems = current.problems();
+    await current.page.close();
+    current = null;
+    assert.deepEqual(problems, []);
+  });
+  return {
+    async open(hash, view, url = pageUrl) {
+      current = await openPage(chromium.browser);
+      await current.page.goto(url + hash);
+      await waitForView(current.page, view);
+      return current.page;
+    },
+  };
 }

@@ -3,13 +3,13 @@
 // Run by CTest (see CMakeLists.txt), which first writes:
 //   $QUILLFEN_BROWSER_WORK/checked/   quillfen-world-audit --html --check --landblocks A9B4
 // of the sample world: reach starts from the town alone, so most of the world is unreached.
-import { test, before, after, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { launchBrowser, openPage, waitForView } from './browser.mjs';
+import { pageSession, waitForView } from './browser.mjs';
 
 const work = process.env.QUILLFEN_BROWSER_WORK;
 if (!work) throw new Error('QUILLFEN_BROWSER_WORK is not set: run the browser tests through CTest');
@@ -23,26 +23,7 @@ const TOWN = 'A9B4';
 const hexOf = (id) => id.replace(/^0x/, '');
 const unreachedSurfaces = check.findings.filter((f) => f.rule === 'unreached' && f.type === 'Surface').map((f) => f.id);
 
-let chromium;
-let current = null;
-
-before(async () => { chromium = await launchBrowser(); });
-after(async () => { await chromium.close(); });
-
-afterEach(async () => {
-  if (!current) return;
-  const problems = current.problems();
-  await current.page.close();
-  current = null;
-  assert.deepEqual(problems, []);
-});
-
-async function open(hash, view) {
-  current = await openPage(chromium.browser);
-  await current.page.goto(pageUrl + hash);
-  await waitForView(current.page, view);
-  return current.page;
-}
+const { open } = pageSession(pageUrl);
 
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
@@ -144,13 +125,11 @@ test('the gallery shows the reached surfaces, and the unreached ones only behind
 });
 
 test('a report without a check says how to get one', async () => {
-  current = await openPage(chromium.browser);
-  await current.page.goto(pathToFileURL(path.join(work, 'audit', 'report', 'index.html')).href + '#check');
-  await waitForView(current.page, 'check');
-  assert.match(await current.page.$eval('#view p', (p) => p.textContent), /written without a check/);
-  await current.page.evaluate(() => { location.hash = '#gallery'; });
-  await waitForView(current.page, 'gallery');
-  assert.equal(await current.page.$('#gallery-reach'), null, 'no filter without unreached surfaces');
+  const page = await open('#check', 'check', pathToFileURL(path.join(work, 'audit', 'report', 'index.html')).href);
+  assert.match(await page.$eval('#view p', (p) => p.textContent), /written without a check/);
+  await page.evaluate(() => { location.hash = '#gallery'; });
+  await waitForView(page, 'gallery');
+  assert.equal(await page.$('#gallery-reach'), null, 'no filter without unreached surfaces');
 });
 
 // The Warnings view lists the records discovery skipped after the failed surfaces. The
@@ -162,10 +141,8 @@ test('the warnings view lists the records discovery skipped', async () => {
     landblocks: [0xA9B4, 0xA9B5] };
   fs.writeFileSync(path.join(copy, 'report-check.js'),
     `window.quillfenCheck = ${JSON.stringify({ format_version: 1, skipped: [skipped], check: null })};\n`);
-  current = await openPage(chromium.browser);
-  await current.page.goto(pathToFileURL(path.join(copy, 'index.html')).href + '#warnings');
-  await waitForView(current.page, 'warnings');
-  const rows = await current.page.$$eval('.skipped tbody tr', (all) => all.map((tr) => ({
+  const page = await open('#warnings', 'warnings', pathToFileURL(path.join(copy, 'index.html')).href);
+  const rows = await page.$$eval('.skipped tbody tr', (all) => all.map((tr) => ({
     record: tr.dataset.record,
     cells: [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.textContent),
     landblocks: [...tr.querySelectorAll('.links a')].map((a) => a.getAttribute('href')),

@@ -718,8 +718,50 @@ test('the screenshot for the README: the town in the report, a surface at full s
   const page = await open(`#landblock=${TOWN}&surface=08000148`, 'landblock');
   await page.setViewport({ width: 1280, height: 900 });
   await page.waitForSelector('body[data-first-view="drawn"]');
+  await page.waitForSelector('.landblock-detail h3[data-surface="08000148"]');
+  await page.waitForFunction(() => document.querySelector('.detail img.surface-image')?.complete);
   await frames(page);
+  // What the picture is meant to show, all inside it: the town's heading, its cards and
+  // the selected surface decoded at full size.
+  const shown = await page.evaluate(() => {
+    const inView = (element) => {
+      const r = element.getBoundingClientRect();
+      return r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+    };
+    const image = document.querySelector('.detail img.surface-image');
+    const r = image.getBoundingClientRect();
+    return {
+      heading: document.querySelector('h2').textContent,
+      cards: [...document.querySelectorAll('.landblock-content .card')].filter(inView).length,
+      image: { inView: inView(image), natural: image.naturalWidth, shown: Math.round(r.width) },
+      box: { x: r.left, y: r.top, width: r.width, height: r.height },
+    };
+  });
+  assert.match(shown.heading, new RegExp(`0x${TOWN}`));
+  assert.ok(shown.cards >= 4, `${shown.cards} of the town's cards in the picture`);
+  assert.ok(shown.image.inView && shown.image.natural > 0, 'the selected surface, decoded, in the picture');
+  assert.ok(shown.image.shown >= shown.image.natural, `at full size: ${shown.image.shown} pixels wide for ${shown.image.natural}`);
   fs.mkdirSync(path.dirname(screenshot), { recursive: true });
-  await page.screenshot({ path: screenshot });
-  assert.ok(fs.statSync(screenshot).size > 10000);
+  const png = await page.screenshot({ path: screenshot });
+  // The picture itself: the viewport's size, and the surface's place in it drawn with
+  // many colours (a texture, not a blank or a placeholder).
+  const picture = await page.evaluate(async (data, box) => {
+    // A blob: URL, not data: (which the page's guard counts as a request), and not the
+    // file itself (a file: picture would taint the canvas).
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = new Image();
+    image.src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(Math.ceil(box.x), Math.ceil(box.y), Math.floor(box.width), Math.floor(box.height)).data;
+    const colours = new Set();
+    for (let i = 0; i < pixels.length; i += 4) colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+    return { width: image.naturalWidth, height: image.naturalHeight, colours: colours.size };
+  }, Buffer.from(png).toString('base64'), shown.box);
+  assert.deepEqual([picture.width, picture.height], [1280, 900]);
+  assert.ok(picture.colours > 64, `the surface in the picture has ${picture.colours} colours`);
 });

@@ -1,33 +1,23 @@
 // A budget of work that parallel workers take from, for the limits of discovery and of the
-// check's reach.
+// check (its reach and its findings).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "quillfen/common/shared_budget.hpp"
 
 namespace quillfen::audit {
 
-// Takes from a shared allowance; once one take fails, every later take fails too, so the
+// Takes from a shared budget; once one take fails, every later take fails too, so the
 // other workers stop early.
 class Allowance {
  public:
-  explicit Allowance(std::uint64_t total) : left_(total) {}
-  bool take(std::uint64_t amount) {
-    std::uint64_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (amount > left) {
-        left_.store(0, std::memory_order_relaxed);
-        exhausted_.store(true, std::memory_order_relaxed);
-        return false;
-      }
-    } while (!left_.compare_exchange_weak(left, left - amount, std::memory_order_relaxed));
-    return !exhausted();
-  }
-  bool exhausted() const { return exhausted_.load(std::memory_order_relaxed); }
+  explicit Allowance(std::uint64_t total) : budget_(total) {}
+  bool take(std::uint64_t amount) { return budget_.take(amount) && !budget_.refused(); }
+  bool exhausted() const { return budget_.refused(); }
 
  private:
-  std::atomic<std::uint64_t> left_;
-  std::atomic<bool> exhausted_{false};
+  common::SharedBudget budget_;
 };
 
 }  // namespace quillfen::audit

@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "landblock_keys_json.hpp"
+#include "quillfen/audit/json_stream.hpp"
 #include "quillfen/audit/audit_document.hpp"
 
 namespace quillfen::audit {
 namespace {
-
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 void write_finding(JsonWriter& json, const Finding& finding) {
   json.begin_object();
@@ -78,7 +77,8 @@ void write_rule_counts(JsonWriter& json, const CheckReport& report) {
 }
 
 bool write_check_doc(const CheckReport& report, const AuditedPaths& paths, const ToolName& tool, const TextSink& sink) {
-  JsonWriter json(kPieceBytes + 4096);
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   json.key("format_version");
   json.uint_value(kCheckFormatVersion);
@@ -100,22 +100,15 @@ bool write_check_doc(const CheckReport& report, const AuditedPaths& paths, const
   json.begin_array();
   for (const Finding& finding : report.findings) {
     write_finding(json, finding);
-    if (json.text().size() >= kPieceBytes && !sink(json.drain())) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.end_object();
-  std::string rest = json.drain();
-  rest += '\n';
-  return sink(std::move(rest));
+  return stream.finish();
 }
 
 std::string serialize_check_doc(const CheckReport& report, const AuditedPaths& paths, const ToolName& tool) {
-  std::string text;
-  write_check_doc(report, paths, tool, [&text](std::string&& piece) {
-    text += piece;
-    return true;
-  });
-  return text;
+  return collect_text([&](const TextSink& sink) { return write_check_doc(report, paths, tool, sink); });
 }
 
 }  // namespace quillfen::audit

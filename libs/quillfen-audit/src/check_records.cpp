@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 
+#include "allowance.hpp"
 #include "check_references.hpp"
 #include "check_texture.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
@@ -21,6 +21,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/landblock.hpp"
+#include "record_references.hpp"
 
 namespace quillfen::audit::check_detail {
 namespace {
@@ -45,27 +46,6 @@ Finding unreadable(DatKind dat, std::uint32_t id, std::string message) {
 }
 
 std::size_t slot(RecordKind kind) { return static_cast<std::size_t>(kind); }
-
-// Counts findings against the limit; once it is passed every task stops adding work.
-class FindingAllowance {
- public:
-  explicit FindingAllowance(std::uint64_t limit) : left_(limit) {}
-  void spend(std::size_t findings) {
-    if (findings == 0) return;
-    std::uint64_t left = left_.load(std::memory_order_relaxed);
-    do {
-      if (findings > left) {
-        exhausted_.store(true, std::memory_order_relaxed);
-        return;
-      }
-    } while (!left_.compare_exchange_weak(left, left - findings, std::memory_order_relaxed));
-  }
-  bool exhausted() const { return exhausted_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> left_;
-  std::atomic<bool> exhausted_{false};
-};
 
 // Decodes `bytes` as a Record, whichever form its decoder takes; the error as its text.
 template <class Record>
@@ -94,6 +74,7 @@ std::expected<Record, std::string> read_as(const DatDatabase& dat, std::uint32_t
 std::vector<Reference> portal_references(RecordKind kind, std::span<const std::uint8_t> bytes, std::uint32_t id,
                                          const DatDatabase& portal, PixelBudget& budget, PortalRecord& record) {
   std::vector<Reference> refs;
+  const auto add = [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); };
   const auto fail = [&](std::string message) {
     record.findings.push_back(unreadable(DatKind::Portal, id, std::move(message)));
   };
@@ -104,7 +85,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(gfx).error());
         return refs;
       }
-      for (const std::uint32_t s : gfx->surfaces) refs.push_back({RefField::GfxObjSurfaces, s});
+      for_each_reference(*gfx, add);
       break;
     }
     case RecordKind::SetupModel: {
@@ -113,7 +94,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(setup).error());
         return refs;
       }
-      for (const std::uint32_t part : setup->parts) refs.push_back({RefField::SetupParts, part});
+      for_each_reference(*setup, add);
       break;
     }
     case RecordKind::Palette: {
@@ -133,7 +114,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
       if (listing->textures.empty()) {
         record.findings.push_back(record_finding(CheckRule::EmptyTextureList, Severity::Warning, DatKind::Portal, id));
       }
-      for (const std::uint32_t t : listing->textures) refs.push_back({RefField::TextureList, t});
+      for_each_reference(*listing, add);
       break;
     }
     case RecordKind::Texture: {
@@ -142,10 +123,9 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(texture).error());
         return refs;
       }
-      if (texture->default_palette_id) refs.push_back({RefField::TexturePalette, *texture->default_palette_id});
+      for_each_reference(*texture, add);
       const TextureConversion converted = convert_texture(*texture, portal, budget);
-      record.texture_pixels = converted.pixels;
-      record.over_budget = converted.over_budget;
+      record.texture = {converted.pixels, converted.over_budget};
       record.image_hash = converted.image_hash;
       if (converted.failure) {
         record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal, id,
@@ -159,10 +139,7 @@ std::vector<Reference> portal_references(RecordKind kind, std::span<const std::u
         fail(std::move(surface).error());
         return refs;
       }
-      if (surface->texture_refs) {
-        refs.push_back({RefField::SurfaceTexture, surface->texture_refs->orig_texture_id});
-        refs.push_back({RefField::SurfacePalette, surface->texture_refs->orig_palette_id});
-      }
+      for_each_reference(*surface, add);
       break;
     }
     case RecordKind::LandblockInfo:
@@ -188,22 +165,21 @@ void check_portal_record(const DatFileEntry& entry, DatDatabase::FileResult&& by
 // The references of a decoded cell record, or why it does not decode.
 std::expected<std::vector<Reference>, std::string> cell_references(RecordKind kind, std::span<const std::uint8_t> bytes) {
   std::vector<Reference> refs;
+  const auto add = [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); };
   if (kind == RecordKind::LandblockInfo) {
     auto info = unpack_bytes<dat::landblock::LandblockInfo>(bytes);
     if (!info) return std::unexpected(std::move(info).error());
-    for (const auto& object : info->objects) refs.push_back({RefField::LandblockObjects, object.id});
-    for (const auto& building : info->buildings) refs.push_back({RefField::LandblockBuildings, building.model_id});
+    for_each_reference(*info, add);
     return refs;
   }
   auto env_cell = unpack_bytes<ft::env_cell::EnvCell>(bytes);
   if (!env_cell) return std::unexpected(std::move(env_cell).error());
-  for (const std::uint16_t number : env_cell->surfaces) refs.push_back({RefField::CellSurfaces, ids::surface_id(number)});
-  for (const auto& object : env_cell->objects) refs.push_back({RefField::CellObjects, object.stab_id});
+  for_each_reference(*env_cell, add);
   return refs;
 }
 
 void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index, CellLandblock& landblock,
-                     RecordCounts& counts, FindingAllowance& allowance) {
+                     RecordCounts& counts, Allowance& allowance) {
   const auto entries = cell.files().range(ids::cell_id(landblock.key, ids::kFirstInteriorCell),
                                           ids::landblock_info_id(landblock.key));
   cell.get_files(entries, [&](const DatFileEntry& entry, DatDatabase::FileResult&& bytes) {
@@ -218,7 +194,7 @@ void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index
     } else {
       check_references(DatKind::Cell, entry.id, *refs, portal_index, landblock.findings, landblock.roots);
     }
-    allowance.spend(landblock.findings.size() - before);
+    allowance.take(landblock.findings.size() - before);
   });
   std::sort(landblock.roots.begin(), landblock.roots.end());
   landblock.roots.erase(std::unique(landblock.roots.begin(), landblock.roots.end()), landblock.roots.end());
@@ -226,11 +202,11 @@ void check_landblock(const DatDatabase& cell, const dat::FileIndex& portal_index
 }
 
 void read_cell_records(const DatDatabase& cell, const dat::FileIndex& portal_index,
-                       std::span<const std::uint16_t> audited, RecordGraph& graph, FindingAllowance& allowance,
+                       std::span<const std::uint16_t> audited, RecordGraph& graph, Allowance& allowance,
                        Executor& executor) {
-  for (const LandblockPresence& present : present_landblocks(cell.files())) {
-    const bool is_audited = std::binary_search(audited.begin(), audited.end(), present.key);
-    graph.landblocks.push_back(CellLandblock{present.key, is_audited, {}, {}});
+  for (const std::uint16_t key : present_keys(cell.files())) {
+    const bool is_audited = std::binary_search(audited.begin(), audited.end(), key);
+    graph.landblocks.push_back(CellLandblock{key, is_audited, {}, {}});
   }
   std::vector<RecordCounts> counts(graph.landblocks.size());
   executor.for_each(graph.landblocks.size(), [&](std::size_t i) {
@@ -242,7 +218,7 @@ void read_cell_records(const DatDatabase& cell, const dat::FileIndex& portal_ind
 }
 
 void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBudget& budget,
-                         FindingAllowance& allowance, Executor& executor) {
+                         Allowance& allowance, Executor& executor) {
   const auto entries = portal.files().entries();
   graph.portal.resize(entries.size());
   const std::size_t runs = (entries.size() + kPortalRun - 1) / kPortalRun;
@@ -258,7 +234,7 @@ void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBud
       if (allowance.exhausted()) return;
       PortalRecord& record = graph.portal[positions[static_cast<std::size_t>(&entry - known.data())]];
       check_portal_record(entry, std::move(bytes), portal, budget, record);
-      allowance.spend(record.findings.size());
+      allowance.take(record.findings.size());
     });
   });
   for (const DatFileEntry& entry : entries) {
@@ -267,33 +243,24 @@ void read_portal_records(const DatDatabase& portal, RecordGraph& graph, PixelBud
   }
 }
 
-// Threads reach the budget in no fixed order. When it ran out, the Textures it refused
-// depend on timing, so the budget is replayed in ascending id order and every Texture
-// whose fate differs is converted again with exactly the budget that order gives it.
+// Threads reach the budget in no fixed order: when it ran out, every Texture whose fate
+// differs from the id order's is converted again (budget_replay.hpp).
 void replay_pixel_budget(const DatDatabase& portal, RecordGraph& graph, std::uint64_t pixel_budget,
                          Executor& executor) {
-  const bool reached = std::any_of(graph.portal.begin(), graph.portal.end(),
-                                   [](const PortalRecord& record) { return record.over_budget; });
-  if (!reached) return;
-  std::vector<std::size_t> redo;
-  std::uint64_t left = pixel_budget;
-  for (std::size_t i = 0; i < graph.portal.size(); ++i) {
-    const PortalRecord& record = graph.portal[i];
-    if (record.texture_pixels == 0) continue;
-    const bool admitted = record.texture_pixels <= left;
-    if (admitted) left -= record.texture_pixels;
-    if (admitted == record.over_budget) redo.push_back(i);
-  }
+  std::vector<const PixelFate*> claims(graph.portal.size());
+  for (std::size_t i = 0; i < graph.portal.size(); ++i) claims[i] = &graph.portal[i].texture;
+  if (!any_over_budget(claims)) return;
+  const BudgetReplay replay(claims, pixel_budget);
+  const std::vector<std::size_t> redo = replay.differing();
   const auto entries = portal.files().entries();
   executor.for_each(redo.size(), [&](std::size_t r) {
     PortalRecord& record = graph.portal[redo[r]];
-    PixelBudget exact(record.over_budget ? record.texture_pixels : 0);
+    PixelBudget exact(replay.exact_budget(redo[r]));
     std::erase_if(record.findings, [](const Finding& f) { return f.rule == CheckRule::UnconvertibleTexture; });
     const auto texture = read_as<ft::Texture>(portal, entries[redo[r]].id);
     if (!texture) return;  // only a work budget that ran out meanwhile can make it fail now
     const TextureConversion converted = convert_texture(*texture, portal, exact);
-    record.texture_pixels = converted.pixels;
-    record.over_budget = converted.over_budget;
+    record.texture = {converted.pixels, converted.over_budget};
     record.image_hash = converted.image_hash;
     if (converted.failure) {
       record.findings.push_back(record_finding(CheckRule::UnconvertibleTexture, Severity::Error, DatKind::Portal,
@@ -303,7 +270,7 @@ void replay_pixel_budget(const DatDatabase& portal, RecordGraph& graph, std::uin
 }
 
 // Parts whose ids are not GfxObjs' are read once more, as GfxObjs.
-void read_parts(const DatDatabase& portal, RecordGraph& graph, FindingAllowance& allowance, Executor& executor) {
+void read_parts(const DatDatabase& portal, RecordGraph& graph, Allowance& allowance, Executor& executor) {
   const auto entries = portal.files().entries();
   std::vector<std::uint32_t> part_entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -327,10 +294,10 @@ void read_parts(const DatDatabase& portal, RecordGraph& graph, FindingAllowance&
     } else {
       part.decoded = true;
       std::vector<Reference> refs;
-      for (const std::uint32_t s : gfx->surfaces) refs.push_back({RefField::GfxObjSurfaces, s});
+      for_each_reference(*gfx, [&refs](RefField field, std::uint32_t target) { refs.push_back({field, target}); });
       check_references(DatKind::Portal, id, refs, portal.files(), part.findings, part.children);
     }
-    allowance.spend(part.findings.size());
+    allowance.take(part.findings.size());
   });
 }
 
@@ -341,7 +308,7 @@ std::expected<RecordGraph, CheckError> read_records(const DatDatabase& portal, c
                                                     std::uint64_t pixel_budget, std::uint64_t max_findings,
                                                     Executor& executor) {
   RecordGraph graph;
-  FindingAllowance allowance(max_findings);
+  Allowance allowance(max_findings);
   PixelBudget budget(pixel_budget);
   read_cell_records(cell, portal.files(), audited, graph, allowance, executor);
   read_portal_records(portal, graph, budget, allowance, executor);

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "budget_replay.hpp"
 #include "quillfen/audit/check.hpp"
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/dat/database.hpp"
@@ -23,8 +24,7 @@ struct PortalRecord {
   std::vector<std::uint32_t> children;
   std::vector<Finding> findings;  // about this record, without landblocks yet
   // What the Texture asked of the pixel budget, and whether the budget refused it.
-  std::uint64_t texture_pixels = 0;
-  bool over_budget = false;
+  PixelFate texture;
   // Hashes of the file's bytes once read, and of its image once a Texture converted: the
   // candidates for the duplicate rules, which compare the bytes themselves.
   std::optional<std::uint64_t> file_hash;

@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 
+#include "budget_replay.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 
 namespace quillfen::audit {
@@ -15,22 +16,11 @@ namespace {
 
 using Decoded = std::expected<SurfaceImage, SurfaceError>;
 
-// What a side's decode asked of its pixel budget.
-struct SideFate {
-  std::uint64_t texture_pixels = 0;  // 0 for a solid colour or a failure before the texture
-  bool over_budget = false;
-};
-
 struct PairFate {
-  SideFate old_side;
-  SideFate new_side;
+  PixelFate old_side;
+  PixelFate new_side;
   bool decoded_twice = false;
 };
-
-SideFate fate_of(const Decoded& decoded) {
-  if (decoded) return {decoded->solid ? 0 : std::uint64_t{decoded->image.width} * decoded->image.height, false};
-  return {decoded.error().texture_pixels, decoded.error().over_budget};
-}
 
 SurfaceOutcome outcome_of(std::uint32_t id, const Decoded& decoded) {
   if (!decoded) return {std::nullopt, decoded.error().reason};
@@ -61,7 +51,7 @@ class PairDecoder {
     std::optional<Decoded> new_decoded;
     if (surface.old_side) {
       old_decoded = decode_surface(surface.id, old_world_.portal, old_budget);
-      fate.old_side = fate_of(*old_decoded);
+      fate.old_side = pixel_fate(*old_decoded);
     }
     bool chain_changed = false;
     if (surface.old_side && surface.new_side) {
@@ -80,7 +70,7 @@ class PairDecoder {
     }
     if (surface.new_side) {
       new_decoded = decode_surface(surface.id, new_world_.portal, new_budget);
-      fate.new_side = fate_of(*new_decoded);
+      fate.new_side = pixel_fate(*new_decoded);
       fate.decoded_twice = surface.old_side.has_value();
     }
 
@@ -108,19 +98,6 @@ class PairDecoder {
   const OnDiffImage& on_image_;
 };
 
-// Whether the budget admits each surface when it is spent in ascending id order, as the
-// world's own audit spends it; fates[i] is null where the world does not reach surface i.
-std::vector<std::uint8_t> admitted_in_id_order(const std::vector<const SideFate*>& fates, std::uint64_t budget) {
-  std::vector<std::uint8_t> admitted(fates.size(), 1);
-  std::uint64_t left = budget;
-  for (std::size_t i = 0; i < fates.size(); ++i) {
-    if (fates[i] == nullptr || fates[i]->texture_pixels == 0) continue;
-    admitted[i] = fates[i]->texture_pixels <= left;
-    if (admitted[i] != 0) left -= fates[i]->texture_pixels;
-  }
-  return admitted;
-}
-
 }  // namespace
 
 std::size_t decode_diff(std::vector<SurfaceDiff>& surfaces, const DiffWorld& old_world, const DiffWorld& new_world,
@@ -137,33 +114,26 @@ std::size_t decode_diff(std::vector<SurfaceDiff>& surfaces, const DiffWorld& old
     counters.surfaces_done.fetch_add(1, std::memory_order_relaxed);
   });
 
-  // Threads reach a budget in no fixed order. When one ran out, each side's budget is
-  // replayed in id order and every surface whose fate differs on either side is decoded
-  // again with exactly the budget that order gives each side (see decode_world).
-  const bool budget_reached = std::any_of(fates.begin(), fates.end(), [](const PairFate& f) {
-    return f.old_side.over_budget || f.new_side.over_budget;
-  });
-  if (budget_reached) {
-    std::vector<const SideFate*> old_fates(surfaces.size(), nullptr);
-    std::vector<const SideFate*> new_fates(surfaces.size(), nullptr);
-    for (std::size_t i = 0; i < surfaces.size(); ++i) {
-      if (surfaces[i].old_side) old_fates[i] = &fates[i].old_side;
-      if (surfaces[i].new_side) new_fates[i] = &fates[i].new_side;
-    }
-    const std::vector<std::uint8_t> old_admitted = admitted_in_id_order(old_fates, budgets.old_pixels);
-    const std::vector<std::uint8_t> new_admitted = admitted_in_id_order(new_fates, budgets.new_pixels);
+  // A run that reached neither budget is what the id order gives; otherwise each side's
+  // budget is replayed in id order, and every surface whose fate differs on either side is
+  // decoded again with exactly the budgets the order gives it (budget_replay.hpp).
+  std::vector<const PixelFate*> old_claims(surfaces.size(), nullptr);
+  std::vector<const PixelFate*> new_claims(surfaces.size(), nullptr);
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    if (surfaces[i].old_side) old_claims[i] = &fates[i].old_side;
+    if (surfaces[i].new_side) new_claims[i] = &fates[i].new_side;
+  }
+  if (any_over_budget(old_claims) || any_over_budget(new_claims)) {
+    const BudgetReplay old_replay(old_claims, budgets.old_pixels);
+    const BudgetReplay new_replay(new_claims, budgets.new_pixels);
     std::vector<std::size_t> redo;
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
-      const bool old_differs = old_fates[i] != nullptr && old_fates[i]->texture_pixels != 0 &&
-                               (old_admitted[i] != 0) == fates[i].old_side.over_budget;
-      const bool new_differs = new_fates[i] != nullptr && new_fates[i]->texture_pixels != 0 &&
-                               (new_admitted[i] != 0) == fates[i].new_side.over_budget;
-      if (old_differs || new_differs) redo.push_back(i);
+      if (old_replay.differs(i) || new_replay.differs(i)) redo.push_back(i);
     }
     executor.for_each(redo.size(), [&](std::size_t r) {
       const std::size_t i = redo[r];
-      PixelBudget old_exact(old_admitted[i] != 0 ? fates[i].old_side.texture_pixels : 0);
-      PixelBudget new_exact(new_admitted[i] != 0 ? fates[i].new_side.texture_pixels : 0);
+      PixelBudget old_exact(old_replay.exact_budget(i));
+      PixelBudget new_exact(new_replay.exact_budget(i));
       fates[i] = decoder.decode(surfaces[i], i, old_exact, new_exact);
     });
   }

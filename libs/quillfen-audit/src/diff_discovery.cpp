@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "quillfen/audit/world_discovery.hpp"
+#include "world_discovery.hpp"
 #include "quillfen/dat/ids.hpp"
 
 namespace quillfen::audit {

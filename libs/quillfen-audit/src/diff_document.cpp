@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "quillfen/audit/audit_document.hpp"
-#include "quillfen/audit/json_writer.hpp"
+#include "quillfen/audit/json_stream.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 
 namespace quillfen::audit {
 namespace {
-
-// The size of the pieces handed to the sink.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// A run is written by one task: about this many ids (or entries) of text, tens of
-// kilobytes; a batch is this many runs a thread.
-constexpr std::size_t kRunWeight = 4096;
-constexpr std::size_t kRunsPerThread = 16;
 
 // The two hexadecimal digits of every byte.
 constexpr std::array<char, 512> kHexPairs = [] {
@@ -92,49 +85,6 @@ void write_optional_size(JsonWriter& json, std::string_view key, const std::opti
   }
 }
 
-bool flush_if_full(JsonWriter& json, const TextSink& sink) {
-  if (json.text().size() < kPieceBytes) return true;
-  return sink(json.drain());
-}
-
-// Writes `count` elements into the array `json` has open, element i by write(writer, i)
-// at `depth` levels into the document, on `executor` in runs of about kRunWeight of
-// weight(i) each.
-bool write_elements(JsonWriter& json, std::size_t count, std::size_t depth,
-                    const std::function<std::size_t(std::size_t)>& weight,
-                    const std::function<void(JsonWriter&, std::size_t)>& write, const TextSink& sink,
-                    Executor& executor) {
-  // Runs as [first, end) ranges of elements.
-  std::vector<std::size_t> starts;
-  std::size_t in_run = kRunWeight;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (in_run >= kRunWeight) {
-      starts.push_back(i);
-      in_run = 0;
-    }
-    in_run += weight(i) + 1;
-  }
-  starts.push_back(count);
-  const std::size_t runs = starts.size() - 1;
-  const std::size_t batch = std::max<std::size_t>(1, executor.concurrency() * kRunsPerThread);
-  std::vector<std::string> texts;
-  for (std::size_t first = 0; first < runs; first += batch) {
-    const std::size_t last = std::min(runs, first + batch);
-    texts.assign(last - first, std::string());
-    executor.for_each(last - first, [&](std::size_t r) {
-      JsonWriter run = JsonWriter::embedded_at(depth);
-      for (std::size_t i = starts[first + r]; i < starts[first + r + 1]; ++i) write(run, i);
-      texts[r] = run.take();
-    });
-    for (std::string& text : texts) {
-      json.raw_value(text);
-      text = {};
-      if (!flush_if_full(json, sink)) return false;
-    }
-  }
-  return true;
-}
-
 void write_class_counts(JsonWriter& json, const ChangeCounts& counts) {
   json.begin_object();
   for (const ChangeClass change : kChangeClasses) {
@@ -181,16 +131,16 @@ void write_type(JsonWriter& json, dat::DatKind kind, std::uint32_t id) {
 // Depth of a file entry: the root, "files", the DAT, the class's array.
 constexpr std::size_t kFileEntryDepth = 4;
 
-bool write_file_list(JsonWriter& json, const FileDiff& files, ChangeClass change, const TextSink& sink,
-                     Executor& executor) {
+bool write_file_list(JsonStream& stream, const FileDiff& files, ChangeClass change, Executor& executor) {
+  JsonWriter& json = stream.json();
   std::vector<const FileChange*> entries;
   for (const FileChange& file : files.listed) {
     if (file.change == change) entries.push_back(&file);
   }
   json.key(change_class_name(change));
   json.begin_array();
-  const bool written = write_elements(
-      json, entries.size(), kFileEntryDepth, [](std::size_t) { return std::size_t{1}; },
+  const bool written = stream.write_elements(
+      entries.size(), kFileEntryDepth, [](std::size_t) { return std::size_t{1}; },
       [&](JsonWriter& element, std::size_t i) {
         const FileChange& file = *entries[i];
         element.begin_inline_object();
@@ -205,16 +155,17 @@ bool write_file_list(JsonWriter& json, const FileDiff& files, ChangeClass change
         }
         element.end_object();
       },
-      sink, executor);
+      executor);
   json.end_array();
   return written;
 }
 
-bool write_files(JsonWriter& json, const FileDiff& files, const TextSink& sink, Executor& executor) {
+bool write_files(JsonStream& stream, const FileDiff& files, Executor& executor) {
+  JsonWriter& json = stream.json();
   json.key(dat::dat_name(files.dat));
   json.begin_object();
   for (const ChangeClass change : {ChangeClass::Added, ChangeClass::Removed, ChangeClass::Changed}) {
-    if (!write_file_list(json, files, change, sink, executor)) return false;
+    if (!write_file_list(stream, files, change, executor)) return false;
   }
   json.key("by_type");
   json.begin_object();
@@ -231,7 +182,7 @@ bool write_files(JsonWriter& json, const FileDiff& files, const TextSink& sink, 
   }
   json.end_object();
   json.end_object();
-  return flush_if_full(json, sink);
+  return stream.flush_if_full();
 }
 
 void write_side(JsonWriter& json, std::string_view key, const std::optional<SurfaceOutcome>& side) {
@@ -318,7 +269,8 @@ void write_paths(JsonWriter& json, std::string_view key, const AuditedPaths& pat
 }  // namespace
 
 bool write_diff_doc(const WorldDiff& diff, const DiffPaths& paths, const TextSink& sink, Executor& executor) {
-  JsonWriter json(kPieceBytes + 4096);
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   json.key("format_version");
   json.uint_value(kDiffFormatVersion);
@@ -328,8 +280,8 @@ bool write_diff_doc(const WorldDiff& diff, const DiffPaths& paths, const TextSin
 
   json.key("files");
   json.begin_object();
-  if (!write_files(json, diff.portal_files, sink, executor)) return false;
-  if (!write_files(json, diff.cell_files, sink, executor)) return false;
+  if (!write_files(stream, diff.portal_files, executor)) return false;
+  if (!write_files(stream, diff.cell_files, executor)) return false;
   json.end_object();
 
   json.key("surfaces");
@@ -337,7 +289,7 @@ bool write_diff_doc(const WorldDiff& diff, const DiffPaths& paths, const TextSin
   for (const SurfaceDiff& surface : diff.surfaces) {
     if (surface.change == SurfaceClass::Unchanged) continue;
     write_surface(json, surface);
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
 
@@ -348,10 +300,9 @@ bool write_diff_doc(const WorldDiff& diff, const DiffPaths& paths, const TextSin
   json.key("landblocks");
   json.begin_array();
   constexpr std::size_t kLandblockDepth = 2;  // the root, the array
-  if (!write_elements(
-          json, landblocks.size(), kLandblockDepth,
-          [&](std::size_t i) { return landblock_weight(*landblocks[i]); },
-          [&](JsonWriter& element, std::size_t i) { write_landblock(element, *landblocks[i]); }, sink, executor)) {
+  if (!stream.write_elements(
+          landblocks.size(), kLandblockDepth, [&](std::size_t i) { return landblock_weight(*landblocks[i]); },
+          [&](JsonWriter& element, std::size_t i) { write_landblock(element, *landblocks[i]); }, executor)) {
     return false;
   }
   json.end_array();
@@ -361,22 +312,12 @@ bool write_diff_doc(const WorldDiff& diff, const DiffPaths& paths, const TextSin
   if (diff.budget_refusal) json.string_value(*diff.budget_refusal);
   json.end_array();
   json.end_object();
-  std::string rest = json.drain();
-  rest += '\n';
-  return sink(std::move(rest));
+  return stream.finish();
 }
 
 std::string serialize_diff_doc(const WorldDiff& diff, const DiffPaths& paths) {
-  std::string text;
   SerialExecutor serial;
-  write_diff_doc(
-      diff, paths,
-      [&text](std::string&& piece) {
-        text += piece;
-        return true;
-      },
-      serial);
-  return text;
+  return collect_text([&](const TextSink& sink) { return write_diff_doc(diff, paths, sink, serial); });
 }
 
 }  // namespace quillfen::audit

@@ -15,6 +15,7 @@
 #include "quillfen/dat/file_type/setup_model.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "quillfen/dat/landblock.hpp"
+#include "record_references.hpp"
 
 namespace quillfen::audit {
 
@@ -67,6 +68,8 @@ IdList read_model_list(const DatDatabase& portal, std::uint32_t id, std::string_
   return std::move(list(*record));
 }
 
+// A model's references are its one list, taken whole rather than copied id by id
+// (record_references.hpp lists the same fields).
 IdList read_gfx_obj_surfaces(const DatDatabase& portal, std::uint32_t id) {
   return read_model_list<file_type::GfxObj>(portal, id, "GfxObj", [](file_type::GfxObj& gfx) -> auto& {
     return gfx.surfaces;
@@ -131,8 +134,7 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
       skip(info_id, dat::RecordKind::LandblockInfo, info.error());
     } else {
       refs.has_info = true;
-      for (const auto& object : info->objects) refs.model_ids.push_back(object.id);
-      for (const auto& building : info->buildings) refs.model_ids.push_back(building.model_id);
+      for_each_reference(*info, [&refs](RefField, std::uint32_t model) { refs.model_ids.push_back(model); });
       refs.placements += info->objects.size() + info->buildings.size();
     }
   }
@@ -149,8 +151,9 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
     const auto env_cell = file_type::env_cell::EnvCell::unpack(reader);
     if (!env_cell) return skip(entry.id, dat::RecordKind::EnvCell, env_cell.error());
     ++refs.interior_cells;
-    for (const std::uint16_t number : env_cell->surfaces) refs.cell_surfaces.push_back(ids::surface_id(number));
-    for (const auto& object : env_cell->objects) refs.model_ids.push_back(object.stab_id);
+    for_each_reference(*env_cell, [&refs](RefField field, std::uint32_t id) {
+      (field == RefField::CellSurfaces ? refs.cell_surfaces : refs.model_ids).push_back(id);
+    });
     refs.placements += env_cell->objects.size();
     compact_models(refs.model_ids);
     compact_surfaces(refs.cell_surfaces);

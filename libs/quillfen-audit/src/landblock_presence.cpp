@@ -1,6 +1,8 @@
 // One pass over the sorted index: the ids of a landblock are contiguous in it.
 #include "quillfen/audit/landblock_presence.hpp"
 
+#include <algorithm>
+
 #include "quillfen/dat/ids.hpp"
 
 namespace quillfen::audit {
@@ -18,6 +20,15 @@ std::vector<LandblockPresence> present_landblocks(const dat::FileIndex& cell_ind
     if (info) present.back().has_info = true;
   }
   return present;
+}
+
+std::vector<std::uint16_t> present_keys(const dat::FileIndex& cell_index,
+                                        const std::optional<std::vector<std::uint16_t>>& only) {
+  std::vector<std::uint16_t> keys;
+  for (const LandblockPresence& landblock : present_landblocks(cell_index)) {
+    if (!only || std::binary_search(only->begin(), only->end(), landblock.key)) keys.push_back(landblock.key);
+  }
+  return keys;
 }
 
 }  // namespace quillfen::audit

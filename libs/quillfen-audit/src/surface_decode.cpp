@@ -50,13 +50,6 @@ ft::PaletteLookup portal_palette_lookup(const DatDatabase& portal, std::optional
   };
 }
 
-bool PixelBudget::take(std::uint64_t pixels) {
-  std::uint64_t left = left_.load(std::memory_order_relaxed);
-  do {
-    if (pixels > left) return false;
-  } while (!left_.compare_exchange_weak(left, left - pixels, std::memory_order_relaxed));
-  return true;
-}
 
 std::expected<TextureSource, SurfaceError> read_texture_source(std::uint32_t texture_id, const DatDatabase& portal,
                                                                PixelBudget& budget) {

@@ -1,15 +1,15 @@
 // A diff's phases, one after the other: the files of both DATs, shared discovery, the
-// paired decode, the landblocks; and the policy that makes a diff whose work budget ran
-// out independent of timing: it is run again on one thread, as the world audit is.
+// paired decode, the landblocks; redone on one thread when a work budget ran out
+// (budget_rerun.hpp), as the world audit is.
 #include "quillfen/audit/world_diff.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "diff_decode.hpp"
 #include "diff_discovery.hpp"
+#include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/dat/work_budget.hpp"
 
@@ -27,8 +27,8 @@ std::expected<WorldDiff, WorldAuditError> diff_once(const DiffWorld& old_world, 
   diff.cell_files = diff_files(old_world.cell, new_world.cell, dat::DatKind::Cell, executor);
   observer.files_finished(diff.cell_files);
 
-  const std::vector<std::uint16_t> old_keys = diff_keys(old_world.cell, options.landblocks);
-  const std::vector<std::uint16_t> new_keys = diff_keys(new_world.cell, options.landblocks);
+  const std::vector<std::uint16_t> old_keys = present_keys(old_world.cell.files(), options.landblocks);
+  const std::vector<std::uint16_t> new_keys = present_keys(new_world.cell.files(), options.landblocks);
   AuditCounters counters;
   observer.discovery_started(old_keys.size(), new_keys.size(), counters);
   auto reach = discover_both(old_world, new_world, old_keys, new_keys, diff.portal_files, diff.cell_files, executor,
@@ -65,16 +65,6 @@ std::expected<WorldDiff, WorldAuditError> diff_once(const DiffWorld& old_world, 
   return diff;
 }
 
-// check_work_budgets for both worlds, saying which.
-std::expected<void, std::string> check_both_budgets(const DiffWorld& old_world, const DiffWorld& new_world) {
-  for (const auto& [name, world] : {std::pair{"old", &old_world}, std::pair{"new", &new_world}}) {
-    if (auto checked = check_work_budgets(world->portal, world->cell); !checked) {
-      return std::unexpected(fmt::format("{} world: {}", name, checked.error()));
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 SurfaceCounts WorldDiff::surface_counts() const {
@@ -99,34 +89,16 @@ std::uint64_t diff_work_budget(std::uint64_t file_length) {
   return audit > UINT64_MAX - file_length ? UINT64_MAX : audit + file_length;
 }
 
-std::vector<std::uint16_t> diff_keys(const dat::DatDatabase& cell, const std::optional<std::vector<std::uint16_t>>& only) {
-  std::vector<std::uint16_t> keys;
-  for (const LandblockPresence& landblock : present_landblocks(cell.files())) {
-    if (!only || std::binary_search(only->begin(), only->end(), landblock.key)) keys.push_back(landblock.key);
-  }
-  return keys;
-}
-
 std::expected<WorldDiff, WorldAuditError> diff_worlds(DiffWorld old_world, DiffWorld new_world,
                                                       const WorldDiffOptions& options, Executor& executor,
                                                       WorldDiffObserver* observer) {
   WorldDiffObserver silent;
   WorldDiffObserver& watch = observer != nullptr ? *observer : silent;
-  auto diff = diff_once(old_world, new_world, options, executor, watch);
-  if (!diff) return diff;
-  auto checked = check_both_budgets(old_world, new_world);
-  if (!checked && executor.concurrency() > 1) {
-    watch.rerun_on_one_thread(checked.error());
-    for (dat::DatDatabase* dat : {&old_world.portal, &old_world.cell, &new_world.portal, &new_world.cell}) {
-      dat->restart_work_budget();
-    }
-    SerialExecutor one_thread;
-    diff = diff_once(old_world, new_world, options, one_thread, watch);
-    if (!diff) return diff;
-    checked = check_both_budgets(old_world, new_world);
-  }
-  if (!checked) diff->budget_refusal = std::move(checked).error();
-  return diff;
+  const BudgetedWorld worlds[] = {{&old_world.portal, &old_world.cell, "old world"},
+                                  {&new_world.portal, &new_world.cell, "new world"}};
+  return run_independent_of_timing(
+      worlds, executor, [&](Executor& on) { return diff_once(old_world, new_world, options, on, watch); },
+      [&](std::string_view reason) { watch.rerun_on_one_thread(reason); });
 }
 
 }  // namespace quillfen::audit

@@ -2,7 +2,7 @@
 // them places (decoded once for the whole run), then what each landblock reaches as
 // indices into the sorted list of every surface the world reaches. Each parallel step
 // writes only its own slot; whatever depends on order runs afterwards in index order.
-#include "quillfen/audit/world_discovery.hpp"
+#include "world_discovery.hpp"
 
 #include <fmt/format.h>
 

@@ -7,44 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "quillfen/audit/json_writer.hpp"
+#include "quillfen/audit/json_stream.hpp"
 #include "landblock_keys_json.hpp"
 
 namespace quillfen::audit {
 namespace {
 
-
-// The size of the pieces handed to a sink.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// Landblock keys (and surfaces) written apart at once: about 2.5 MB of text.
-constexpr std::size_t kKeysPerBatch = std::size_t{1} << 18;
-
 // A surface's users on one line: a common surface has thousands of them.
 void write_landblock_list(JsonWriter& json, const std::vector<std::uint16_t>& keys) {
   write_landblock_keys(json, "landblocks", keys);
-}
-
-// Hands what `json` holds to the sink once it has grown to a piece.
-bool flush_if_full(JsonWriter& json, const TextSink& sink) {
-  if (json.text().size() < kPieceBytes) return true;
-  return sink(json.drain());
-}
-
-// The document's end: the rest of the text and its final newline.
-bool finish(JsonWriter& json, const TextSink& sink) {
-  std::string rest = json.drain();
-  rest += '\n';
-  return sink(std::move(rest));
-}
-
-template <class Write>
-std::string whole(Write write) {
-  std::string text;
-  write([&text](std::string&& piece) {
-    text += piece;
-    return true;
-  });
-  return text;
 }
 
 }  // namespace
@@ -75,7 +46,8 @@ void write_audit_header(JsonWriter& json, std::uint64_t format_version, const Wo
 
 bool write_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version,
                      const TextSink& sink) {
-  JsonWriter json(kPieceBytes + 4096);
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   write_audit_header(json, kWorldFormatVersion, summary, paths, version);
   json.key("landblocks");
@@ -99,65 +71,52 @@ bool write_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std
       json.null_value();
     }
     json.end_object();
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.end_object();
-  return finish(json, sink);
+  return stream.finish();
 }
 
 bool write_surfaces_doc(const WorldAudit& world, const TextSink& sink, Executor& executor) {
-  JsonWriter json(kPieceBytes + 4096);
-  std::uint64_t decoded = 0;
-  for (const auto& surface : world.surfaces) decoded += surface.audit ? 1 : 0;
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
+  std::vector<const AuditedSurface*> decoded;
+  for (const auto& surface : world.surfaces) {
+    if (surface.audit) decoded.push_back(&surface);
+  }
   json.begin_object();
   json.key("format_version");
   json.uint_value(kWorldFormatVersion);
   json.key("total_surfaces");
-  json.uint_value(decoded);
+  json.uint_value(decoded.size());
   json.key("surfaces");
   json.begin_array();
-  // The surfaces' objects are written on all threads a batch at a time, then joined in
-  // order: a batch holds a bounded number of landblock keys, however many surfaces.
-  std::vector<const AuditedSurface*> batch;
-  std::vector<std::string> texts;
-  const auto write_batch = [&] {
-    texts.resize(batch.size());
-    executor.for_each(batch.size(), [&](std::size_t i) {
-      JsonWriter element = JsonWriter::embedded_at(2);
-      element.begin_object();
-      write_surface_members(element, *batch[i]->audit);
-      write_landblock_list(element, batch[i]->landblocks);
-      element.end_object();
-      texts[i] = element.take();
-    });
-    for (const std::string& text : texts) {
-      json.raw_value(text);
-      if (!flush_if_full(json, sink)) return false;
-    }
-    batch.clear();
-    return true;
-  };
-  std::size_t keys_in_batch = 0;
-  for (const AuditedSurface& surface : world.surfaces) {
-    if (!surface.audit) continue;
-    batch.push_back(&surface);
-    keys_in_batch += surface.landblocks.size() + 1;
-    if (keys_in_batch >= kKeysPerBatch) {
-      if (!write_batch()) return false;
-      keys_in_batch = 0;
-    }
-  }
-  if (!write_batch()) return false;
+  // The surfaces' objects are written on all threads, weighed by their landblock keys
+  // (a common surface has thousands of users) and their own members, about as long as
+  // this many keys.
+  constexpr std::size_t kSurfaceDepth = 2;  // the root, the array
+  constexpr std::size_t kMembersWeight = 32;
+  const bool written = stream.write_elements(
+      decoded.size(), kSurfaceDepth, [&](std::size_t i) { return decoded[i]->landblocks.size() + kMembersWeight; },
+      [&](JsonWriter& element, std::size_t i) {
+        element.begin_object();
+        write_surface_members(element, *decoded[i]->audit);
+        write_landblock_list(element, decoded[i]->landblocks);
+        element.end_object();
+      },
+      executor);
+  if (!written) return false;
   json.end_array();
   json.end_object();
-  return finish(json, sink);
+  return stream.finish();
 }
 
 bool write_warnings_doc(const WorldAudit& world, const TextSink& sink) {
   std::uint64_t failed = 0;
   for (const auto& surface : world.surfaces) failed += surface.audit ? 0 : 1;
-  JsonWriter json(kPieceBytes + 4096);
+  JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   json.key("format_version");
   json.uint_value(kWorldFormatVersion);
@@ -174,7 +133,7 @@ bool write_warnings_doc(const WorldAudit& world, const TextSink& sink) {
     json.string_value(surface.failure);
     write_landblock_list(json, surface.landblocks);
     json.end_object();
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.key("total_skipped");
@@ -183,11 +142,11 @@ bool write_warnings_doc(const WorldAudit& world, const TextSink& sink) {
   json.begin_array();
   for (const SkippedRecord& record : world.skipped) {
     write_skipped_record(json, record);
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.end_object();
-  return finish(json, sink);
+  return stream.finish();
 }
 
 void write_skipped_record(JsonWriter& json, const SkippedRecord& record) {
@@ -203,7 +162,7 @@ void write_skipped_record(JsonWriter& json, const SkippedRecord& record) {
 }
 
 std::string serialize_world_doc(const WorldSummary& summary, const AuditedPaths& paths, std::string_view version) {
-  return whole([&](const TextSink& sink) { return write_world_doc(summary, paths, version, sink); });
+  return collect_text([&](const TextSink& sink) { return write_world_doc(summary, paths, version, sink); });
 }
 
 bool write_surfaces_doc(const WorldAudit& world, const TextSink& sink) {
@@ -212,11 +171,11 @@ bool write_surfaces_doc(const WorldAudit& world, const TextSink& sink) {
 }
 
 std::string serialize_surfaces_doc(const WorldAudit& world) {
-  return whole([&](const TextSink& sink) { return write_surfaces_doc(world, sink); });
+  return collect_text([&](const TextSink& sink) { return write_surfaces_doc(world, sink); });
 }
 
 std::string serialize_warnings_doc(const WorldAudit& world) {
-  return whole([&](const TextSink& sink) { return write_warnings_doc(world, sink); });
+  return collect_text([&](const TextSink& sink) { return write_warnings_doc(world, sink); });
 }
 
 AuditDoc landblock_doc(const WorldAudit& world, std::size_t index, const AuditedPaths& paths) {

@@ -45,31 +45,14 @@
   };
 
   // The thumbnail of a decoded surface as the inline style of an element `scale` times
-  // its sampled size: its cell of the atlas, inside the cell's border, with the whole
-  // atlas enlarged as much.
-  Q.thumbStyle = (surface, scale) => {
-    const T = R.thumbnails;
-    const n = S.thumbnail[surface];
-    if (n < 0) return null;
-    const within = n % T.per_atlas;
-    const cell = T.cell * scale;
-    const x = (within % T.columns) * cell + T.gutter * scale;
-    const y = Math.floor(within / T.columns) * cell + T.gutter * scale;
-    const size = T.edge * scale;
-    const atlas = T.atlases[Math.floor(n / T.per_atlas)];
-    return `background-image:url("${atlas}");background-size:${T.columns * cell}px auto;` +
-      `background-position:-${x}px -${y}px;width:${size}px;height:${size}px`;
-  };
+  // its sampled size (atlas.js).
+  Q.thumbStyle = (surface, scale) => Q.atlasThumbStyle(R.thumbnails, S.thumbnail[surface], scale);
 
   Q.thumb = (surface, scale) =>
     Q.el('div', { class: 'thumb', style: Q.thumbStyle(surface, scale), role: 'img',
       'aria-label': 'Thumbnail of surface ' + Q.surfaceText(S.id[surface]) });
 
   // --- Uses ---------------------------------------------------------------------------
-
-  const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  const DIGIT_VALUE = new Int8Array(128).fill(-1);
-  for (let i = 0; i < DIGITS.length; ++i) DIGIT_VALUE[DIGITS.charCodeAt(i)] = i;
 
   // Each landblock's surface indices, in one array with each landblock's start: see
   // report_data.hpp for the encoding. Anything that does not add up is an error rather
@@ -78,22 +61,9 @@
     const total = L.surfaces.reduce((sum, n) => sum + n, 0);
     const starts = new Uint32Array(L.key.length + 1);
     const list = new Uint32Array(total);
-    let at = 0;
+    const reader = Q.compactReader(text, 'report-uses.js');
+    const next = reader.next;
     let k = 0;
-    const next = () => {
-      let value = 0;
-      let scale = 1;
-      for (;;) {
-        if (at >= text.length) throw new Error('report-uses.js ends early');
-        const code = text.charCodeAt(at++);
-        const digit = code < 128 ? DIGIT_VALUE[code] : -1;
-        if (digit < 0) throw new Error('report-uses.js holds an unexpected character at ' + (at - 1));
-        value += (digit & 31) * scale;
-        scale *= 32;
-        if (digit < 32) return value;
-        if (scale > 2 ** 35) throw new Error('report-uses.js holds a number out of range at ' + at);
-      }
-    };
     for (let row = 0; row < L.key.length; ++row) {
       starts[row] = k;
       let previous = -1;
@@ -105,7 +75,7 @@
       }
     }
     starts[L.key.length] = k;
-    if (at !== text.length) throw new Error('report-uses.js holds more than report-data.js describes');
+    if (!reader.atEnd()) throw new Error('report-uses.js holds more than report-data.js describes');
     return { starts, list };
   }
 

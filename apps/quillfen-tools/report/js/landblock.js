@@ -17,7 +17,7 @@
     Q.thumb(surface, 2),
     Q.el('span', { class: 'card-id' }, Q.surfaceText(S.id[surface])),
     Q.el('span', { class: 'card-category' },
-      Q.el('span', { class: 'swatch', style: `background:${category.colour}` }), category.name),
+      Q.swatch(category.colour), category.name),
     details && Q.el('span', { class: 'card-size' }, `${S.width[surface]}\u00d7${S.height[surface]}`),
     details && Q.el('span', { class: 'card-format' }, Q.formatOf(surface)));
   };
@@ -52,7 +52,7 @@
       if (group.length === 0) return;
       const category = R.categories[index];
       main.append(Q.el('section', { class: 'group', 'data-category': category.name },
-        Q.el('h3', {}, Q.el('span', { class: 'swatch', style: `background:${category.colour}` }),
+        Q.el('h3', {}, Q.swatch(category.colour),
           `${category.name} (${group.length})`),
         Q.el('div', { class: 'cards' }, group.map((surface) => Q.surfaceCard(surface, true, selectedHash(L.key[row], surface))))));
     });

@@ -25,7 +25,7 @@
         Q.el('dt', {}, 'Failed'), Q.el('dd', { 'data-fact': 'failed' }, Q.count(L.failed[row])),
         Q.el('dt', {}, 'Dominant'),
         Q.el('dd', { 'data-fact': 'dominant' },
-          dominant ? [Q.el('span', { class: 'swatch', style: `background:${dominant.colour}` }), dominant.name] : 'none')),
+          dominant ? [Q.swatch(dominant.colour), dominant.name] : 'none')),
       Q.el('p', { class: 'hint' }, 'Click it, or press Enter, to open it.'),
     ];
   }
@@ -38,18 +38,18 @@
       for (const index of R.landblocks.dominant) landblocks.set(index, (landblocks.get(index) || 0) + 1);
       R.categories.forEach((category, index) => {
         if (!landblocks.has(index)) return;
-        items.push(Q.el('li', {}, Q.el('span', { class: 'swatch', style: `background:${category.colour}` }),
+        items.push(Q.el('li', {}, Q.swatch(category.colour),
           `${category.name} (${Q.count(landblocks.get(index))})`));
       });
-      items.push(Q.el('li', {}, Q.el('span', { class: 'swatch', style: `background:${R.map.nothing_decoded}` }),
+      items.push(Q.el('li', {}, Q.swatch(R.map.nothing_decoded),
         'nothing decoded'));
     } else {
-      items.push(Q.el('li', {}, Q.el('span', { class: 'swatch swatch-mean' }),
+      items.push(Q.el('li', {}, Q.swatch(null, 'swatch-mean'),
         'the mean colour of the landblock\u2019s decoded surfaces'));
-      items.push(Q.el('li', {}, Q.el('span', { class: 'swatch', style: `background:${R.map.nothing_decoded}` }),
+      items.push(Q.el('li', {}, Q.swatch(R.map.nothing_decoded),
         'nothing decoded'));
     }
-    items.push(Q.el('li', {}, Q.el('span', { class: 'swatch', style: `background:${R.map.background}` }),
+    items.push(Q.el('li', {}, Q.swatch(R.map.background),
       'not audited, or no surfaces'));
     return Q.el('ul', { class: 'legend' }, items);
   }

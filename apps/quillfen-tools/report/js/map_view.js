@@ -21,12 +21,8 @@
   function cellsOf() { return Q.report.map.cells; }
 
   // The map cell of a landblock key and back.
-  Q.keyCell = (key) => ({ x: key >> 8, y: cellsOf() - 1 - (key & 0xff) });
-  Q.cellKey = (x, y) => {
-    const cells = cellsOf();
-    if (x < 0 || y < 0 || x >= cells || y >= cells) return null;
-    return (x << 8) | (cells - 1 - y);
-  };
+  Q.keyCell = (key) => Q.mapKeyCell(cellsOf(), key);
+  Q.cellKey = (x, y) => Q.mapCellKey(cellsOf(), x, y);
 
   // The cells the audited landblocks span, with a margin of a tenth (at least a cell) on
   // each side; the whole map when nothing was audited.

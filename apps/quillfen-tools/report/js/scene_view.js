@@ -59,7 +59,7 @@
     const swatch = (name) => {
       const index = Q.categoryIndex(name);
       const colour = index >= 0 ? Q.report.categories[index].colour : '#ff00ff';
-      return Q.el('span', { class: 'swatch', style: `background:${colour}` });
+      return Q.swatch(colour);
     };
     return Q.el('table', { class: 'scene-stats' },
       Q.el('caption', {}, 'What the scene draws'),

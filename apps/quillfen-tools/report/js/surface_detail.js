@@ -79,11 +79,11 @@
             `${THUMB_SCALE}\u00d7. Write the report with --images to see each surface at full size.`)];
       aside.append(...picture,
         Q.el('dl', { class: 'facts' },
-          fact('category', 'Category', Q.el('span', { class: 'swatch', style: `background:${category.colour}` }), category.name),
+          fact('category', 'Category', Q.swatch(category.colour), category.name),
           fact('size', 'Size', `${S.width[surface]}\u00d7${S.height[surface]}`),
           fact('format', 'Format', Q.formatOf(surface)),
           fact('surface_type', 'Surface flags', '0x' + Q.hex(S.surface_type[surface], 8)),
-          fact('mean_rgb', 'Mean colour', Q.el('span', { class: 'swatch', style: `background:rgb(${css})` }),
+          fact('mean_rgb', 'Mean colour', Q.swatch(`rgb(${css})`),
             rgb.map(Q.stat).join(', ')),
           fact('std_dev', 'Std. deviation', S.std_dev.slice(surface * 3, surface * 3 + 3).map(Q.stat).join(', ')),
           fact('luminance', 'Luminance', Q.stat(S.luminance[surface])),

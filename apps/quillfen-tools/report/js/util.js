@@ -1,5 +1,5 @@
-// Small helpers shared by the views: building elements, formatting ids and numbers, and
-// reading and writing the view state kept in the URL hash.
+// Small helpers shared by the views of both pages: building elements, formatting ids and
+// numbers, map cells, swatches, and reading and writing the view state kept in the URL hash.
 'use strict';
 window.Quillfen = window.Quillfen || { views: {} };
 
@@ -68,6 +68,18 @@ window.Quillfen = window.Quillfen || { views: {} };
     }
     return hash;
   };
+
+  // A landblock's cell on a map of `cells` by `cells` landblocks (column = key >> 8,
+  // row = cells - 1 - (key & 0xFF)) and back; null for a cell off the map.
+  Q.mapKeyCell = (cells, key) => ({ x: key >> 8, y: cells - 1 - (key & 0xff) });
+  Q.mapCellKey = (cells, x, y) => {
+    if (x < 0 || y < 0 || x >= cells || y >= cells) return null;
+    return (x << 8) | (cells - 1 - y);
+  };
+
+  // A colour sample in a legend or beside a value; `extraClass` for one drawn by the style sheet.
+  Q.swatch = (colour, extraClass) =>
+    Q.el('span', { class: extraClass ? 'swatch ' + extraClass : 'swatch', style: colour ? `background:${colour}` : null });
 
   Q.landblockHash = (key) => '#landblock=' + Q.hex(key, 4);
   Q.surfaceHash = (id) => '#gallery&surface=' + Q.hex(id, 8);

@@ -8,11 +8,11 @@
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen-command/check_console.hpp"
 #include "quillfen-command/subcommand_cli.hpp"
+#include "tool-support/cli_options.hpp"
 #include "tool-support/console_lines.hpp"
 #include "tool-support/dat_pair.hpp"
 #include "tool-support/error_report.hpp"
 #include "tool-support/file_output.hpp"
-#include "tool-support/landblock_list.hpp"
 #include "tool-support/tbb_executor.hpp"
 #include "tool-support/version.hpp"
 #include "tool-support/write_output.hpp"
@@ -49,9 +49,7 @@ class ConsoleObserver final : public audit::CheckObserver {
 
 std::vector<std::uint16_t> keys_to_check(const CheckCli& cli, const dat::DatDatabase& cell) {
   if (cli.landblocks) return *cli.landblocks;
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) keys.push_back(landblock.key);
-  return keys;
+  return audit::present_keys(cell.files());
 }
 
 // The library names the limit; the way out is an option of ours.
@@ -76,7 +74,7 @@ std::expected<audit::CheckReport, RunError> check(const CheckCli& cli, tool::Con
     const audit::AuditedPaths paths{cli.dats.portal_dat, cli.dats.cell_dat};
     const audit::ToolName tool{"quillfen check", tool::project_version()};
     tool::create_parent_directories(*cli.out);
-    auto written = tool::write_streamed_output(*cli.out, [&](const tool::PieceSink& sink) {
+    auto written = tool::write_streamed_output(*cli.out, [&](const audit::TextSink& sink) {
       return audit::write_check_doc(*report, paths, tool, sink);
     });
     if (!written) return std::unexpected(written.error());
@@ -94,21 +92,19 @@ std::variant<CheckCli, CliExit> parse_check_cli(std::span<const std::string> arg
       "run error.");
   DatOptions dats;
   dats.add_to(*app);
-  std::string landblocks;
+  tool::LandblocksOption landblocks;
   std::string out;
   std::string fail_on = "error";
-  std::string jobs = std::to_string(tool::default_jobs());
+  tool::JobsOption jobs;
   bool quiet = false;
-  auto* landblocks_option =
-      app->add_option("--landblocks", landblocks,
-                      "Landblocks where reach starts: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF "
-                      "(default: every landblock the cell DAT holds); every record is checked whatever it says")
-          ->type_name("LIST");
+  landblocks.add_to(*app,
+                    "Landblocks where reach starts: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF "
+                    "(default: every landblock the cell DAT holds); every record is checked whatever it says");
   auto* out_option = app->add_option("--out", out, "Also write the findings as a JSON document")->type_name("FILE");
   app->add_option("--fail-on", fail_on, "The least severity that makes the exit status 1: error, warning or info")
       ->type_name("SEVERITY")
       ->capture_default_str();
-  app->add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
+  jobs.add_to(*app);
   app->add_flag("--quiet", quiet, "Print only the error findings, and a run error");
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
@@ -120,14 +116,12 @@ std::variant<CheckCli, CliExit> parse_check_cli(std::span<const std::string> arg
     return usage_error(fmt::format("--fail-on: invalid value '{}': expected error, warning or info", fail_on));
   }
   cli.fail_on = *severity;
-  const auto jobs_value = tool::parse_jobs(jobs);
+  const auto jobs_value = jobs.value();
   if (!jobs_value) return usage_error(jobs_value.error());
   cli.jobs = *jobs_value;
-  if (landblocks_option->count() > 0) {
-    auto keys = tool::parse_landblock_list(landblocks);
-    if (!keys) return usage_error(keys.error());
-    cli.landblocks = std::move(*keys);
-  }
+  auto keys = landblocks.value();
+  if (!keys) return usage_error(keys.error());
+  cli.landblocks = std::move(*keys);
   if (out_option->count() > 0) {
     if (out.empty()) return usage_error("--out: the path is empty");
     cli.out = out;
@@ -149,10 +143,12 @@ int run_check(const CheckCli& cli, std::FILE* err) {
   return report->any_at_or_above(cli.fail_on) ? kCheckFindings : tool::kExitSuccess;
 }
 
-std::variant<Run, CliExit> parse_check(std::span<const std::string> args) {
-  auto parsed = parse_check_cli(args);
-  if (auto* exit = std::get_if<CliExit>(&parsed)) return std::move(*exit);
-  return [cli = std::get<CheckCli>(std::move(parsed))] { return run_check(cli, stderr); };
+Command check_command() {
+  return Command{kName, "Check every record and reference of a world, and find what no landblock reaches",
+                 [](std::span<const std::string> args) -> std::variant<Run, CliExit> {
+                   return tool::run_or_exit(parse_check_cli(args),
+                                            [](const CheckCli& cli) { return run_check(cli, stderr); });
+                 }};
 }
 
 }  // namespace quillfen::cmd

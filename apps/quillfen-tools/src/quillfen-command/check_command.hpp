@@ -37,7 +37,7 @@ std::variant<CheckCli, CliExit> parse_check_cli(std::span<const std::string> arg
 // The whole run with its console lines on `err`; returns the exit status.
 int run_check(const CheckCli& cli, std::FILE* err);
 
-// The table's entry: parse, then run.
-std::variant<Run, CliExit> parse_check(std::span<const std::string> args);
+// The entry of `check` in the table of subcommands.
+Command check_command();
 
 }  // namespace quillfen::cmd

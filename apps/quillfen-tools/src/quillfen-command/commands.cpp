@@ -17,7 +17,7 @@ std::span<const Command> commands() {
       ls_command(),
       show_command(),
       export_command(),
-      {"check", "Check every record and reference of a world, and find what no landblock reaches", parse_check},
+      check_command(),
       diff_command(),
       size_command(),
   };

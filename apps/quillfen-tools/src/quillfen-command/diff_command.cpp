@@ -4,8 +4,6 @@
 #include "quillfen-command/diff_command.hpp"
 
 #include <fmt/format.h>
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 
 #include <array>
 
@@ -14,9 +12,9 @@
 #include "quillfen/audit/world_diff.hpp"
 #include "quillfen-command/diff_page.hpp"
 #include "quillfen-command/subcommand_cli.hpp"
+#include "tool-support/cli_options.hpp"
 #include "tool-support/dat_pair.hpp"
 #include "tool-support/error_report.hpp"
-#include "tool-support/landblock_list.hpp"
 #include "tool-support/parallel_jobs.hpp"
 #include "tool-support/tbb_executor.hpp"
 #include "tool-support/write_output.hpp"
@@ -131,43 +129,38 @@ std::variant<DiffCli, CliExit> parse_diff_cli(std::span<const std::string> args)
   std::string new_portal;
   std::string new_cell;
   std::string out_dir;
-  std::string landblocks;
-  std::string jobs = std::to_string(tool::default_jobs());
+  tool::LandblocksOption landblocks;
+  tool::JobsOption jobs;
   app->add_option("--old-portal", old_portal, "The old world's portal DAT")->type_name("P1")->required();
   app->add_option("--old-cell", old_cell, "The old world's cell DAT")->type_name("C1")->required();
   app->add_option("--new-portal", new_portal, "The new world's portal DAT")->type_name("P2")->required();
   app->add_option("--new-cell", new_cell, "The new world's cell DAT")->type_name("C2")->required();
   app->add_option("--out-dir", out_dir, "Directory for diff.json and diff.md")->type_name("DIR")->required();
   app->add_flag("--html", cli.html, "Also write DIR/diff-report/index.html: the changes to look at in a browser");
-  auto* landblocks_option =
-      app->add_option("--landblocks", landblocks,
-                      "Compare the surfaces and landblocks of these landblocks only: hexadecimal keys and inclusive "
-                      "ranges, e.g. A9B4,A000-A0FF (the files are always compared whole)")
-          ->type_name("LIST");
-  app->add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
+  landblocks.add_to(*app,
+                    "Compare the surfaces and landblocks of these landblocks only: hexadecimal keys and inclusive "
+                    "ranges, e.g. A9B4,A000-A0FF (the files are always compared whole)");
+  jobs.add_to(*app);
   app->add_flag("--quiet", cli.quiet, "Print errors only");
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
   cli.old_world = {old_portal, old_cell};
   cli.new_world = {new_portal, new_cell};
   cli.out_dir = out_dir;
-  const auto jobs_value = tool::parse_jobs(jobs);
+  const auto jobs_value = jobs.value();
   if (!jobs_value) return subcommand_usage_error(kName, kUsageArgs, jobs_value.error());
   cli.jobs = *jobs_value;
-  if (landblocks_option->count() > 0) {
-    auto keys = tool::parse_landblock_list(landblocks);
-    if (!keys) return subcommand_usage_error(kName, kUsageArgs, keys.error());
-    cli.landblocks = std::move(*keys);
-  }
+  auto keys = landblocks.value();
+  if (!keys) return subcommand_usage_error(kName, kUsageArgs, keys.error());
+  cli.landblocks = std::move(*keys);
   return cli;
 }
 
 Command diff_command() {
   return {kName, "Compare two versions of a world: files, surfaces and landblocks",
           [](std::span<const std::string> args) -> std::variant<Run, CliExit> {
-            auto parsed = parse_diff_cli(args);
-            if (auto* exit = std::get_if<CliExit>(&parsed)) return *exit;
-            return [cli = std::get<DiffCli>(std::move(parsed))] { return run_diff_tool(cli, tool::lossy_standard_error()); };
+            return tool::run_or_exit(parse_diff_cli(args),
+                                     [](const DiffCli& cli) { return run_diff_tool(cli, tool::lossy_standard_error()); });
           }};
 }
 
@@ -193,7 +186,7 @@ std::expected<bool, RunError> run_diff(const DiffCli& cli, tool::Console& consol
   const audit::DiffPaths paths = diff_paths(cli);
   const std::array<tool::Job, 3> jobs{
       [&]() -> tool::JobResult {
-        return tool::write_streamed_output(cli.out_dir / audit::kDiffDoc, [&](const tool::PieceSink& sink) {
+        return tool::write_streamed_output(cli.out_dir / audit::kDiffDoc, [&](const audit::TextSink& sink) {
           return audit::write_diff_doc(diff, paths, sink, executor);
         });
       },
@@ -210,12 +203,8 @@ std::expected<bool, RunError> run_diff(const DiffCli& cli, tool::Console& consol
 
 int run_diff_tool(const DiffCli& cli, std::FILE* err) {
   tool::Console console(err, cli.quiet);
-  // The arena bounds the threads that run the work; the global control keeps oneTBB from
-  // starting more workers than that behind it.
-  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, cli.jobs);
-  tbb::task_arena arena(static_cast<int>(cli.jobs));
   std::expected<bool, RunError> result;
-  arena.execute([&] { result = run_diff(cli, console); });
+  tool::run_with_threads(cli.jobs, [&] { result = run_diff(cli, console); });
   if (!result) {
     console.error(tool::format_error_report(result.error()));
     return kDiffTrouble;

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "quillfen/audit/audit_document.hpp"
+#include "quillfen/audit/json_stream.hpp"
 #include "quillfen/audit/json_writer.hpp"
 #include "quillfen/dat/surface_classify.hpp"
 #include "quillfen-command/diff_page.hpp"
@@ -147,18 +148,13 @@ void write_landblock(JsonWriter& json, const audit::LandblockDiff& landblock, co
   json.end_object();
 }
 
-bool flush_if_full(JsonWriter& json, const audit::TextSink& sink) {
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  if (json.text().size() < kPieceBytes) return true;
-  return sink(json.drain());
-}
-
 }  // namespace
 
 bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan,
                             const audit::TextSink& sink) {
   if (!sink(std::string(kDataPrefix))) return false;
-  JsonWriter json(std::size_t{1} << 16);
+  audit::JsonStream stream(sink);
+  JsonWriter& json = stream.json();
   json.begin_object();
   json.key("format_version");
   json.uint_value(kDiffPageFormatVersion);
@@ -221,7 +217,7 @@ bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths
     json.int_value(plan.numbers[i][1]);
     json.end_array();
     json.end_object();
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
 
@@ -235,7 +231,7 @@ bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths
   for (const audit::LandblockDiff& landblock : diff.landblocks) {
     if (landblock.change == ChangeClass::Unchanged) continue;
     write_landblock(json, landblock, all);
-    if (!flush_if_full(json, sink)) return false;
+    if (!stream.flush_if_full()) return false;
   }
   json.end_array();
   json.key("warnings");
@@ -243,18 +239,12 @@ bool write_diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths
   if (diff.budget_refusal) json.string_value(*diff.budget_refusal);
   json.end_array();
   json.end_object();
-  std::string rest = json.drain();
-  rest += ";\n";
-  return sink(std::move(rest));
+  return stream.finish(";\n");
 }
 
 std::string diff_data_script(const audit::WorldDiff& diff, const audit::DiffPaths& paths, const ThumbnailPlan& plan) {
-  std::string text;
-  write_diff_data_script(diff, paths, plan, [&text](std::string&& piece) {
-    text += piece;
-    return true;
-  });
-  return text;
+  return audit::collect_text(
+      [&](const audit::TextSink& sink) { return write_diff_data_script(diff, paths, plan, sink); });
 }
 
 }  // namespace quillfen::cmd

@@ -2,8 +2,6 @@
 #include "quillfen-command/export_command.hpp"
 
 #include <fmt/format.h>
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +13,9 @@
 #include "quillfen-command/export_index.hpp"
 #include "quillfen-command/export_pass.hpp"
 #include "quillfen-command/subcommand_cli.hpp"
+#include "tool-support/cli_options.hpp"
 #include "tool-support/console.hpp"
 #include "tool-support/error_report.hpp"
-#include "tool-support/landblock_list.hpp"
 #include "tool-support/progress_line.hpp"
 #include "tool-support/tbb_executor.hpp"
 #include "tool-support/write_output.hpp"
@@ -58,10 +56,9 @@ std::expected<std::vector<ExportItem>, tool::RunError> choose_surfaces(const Exp
     case SurfaceChoice::Kind::Reached:
     case SurfaceChoice::Kind::Landblocks: break;
   }
-  std::vector<std::uint16_t> keys = options.surfaces.landblocks;
-  if (options.surfaces.kind == SurfaceChoice::Kind::Reached) {
-    for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
-  }
+  const std::vector<std::uint16_t> keys = options.surfaces.kind == SurfaceChoice::Kind::Reached
+                                               ? audit::present_keys(cell->files())
+                                               : options.surfaces.landblocks;
   console.line("Discovering surfaces of {} landblocks on {} threads...", keys.size(), executor.concurrency());
   auto reached = reached_items(keys, portal, *cell, executor);
   if (reached) console.line("  found {} unique surface DIDs", reached->size());
@@ -115,9 +112,9 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
   dat_options.add_to(*app);
   std::string out_dir;
   std::string surfaces;
-  std::string landblocks;
+  tool::LandblocksOption landblocks;
   std::string textures;
-  std::string jobs = std::to_string(tool::default_jobs());
+  tool::JobsOption jobs;
   bool all = false;
   ExportOptions options;
   app->add_option("--out-dir", out_dir, "Directory for the images and index.json (created if missing)")
@@ -127,10 +124,7 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
                                           "Surfaces to export: hexadecimal ids and inclusive ranges, e.g. "
                                           "08000100,08000200-080002FF")
                               ->type_name("LIST");
-  auto* landblocks_option =
-      app->add_option("--landblocks", landblocks,
-                      "Export every surface these landblocks reach: keys and ranges, e.g. A9B4,A000-A0FF")
-          ->type_name("LIST");
+  landblocks.add_to(*app, "Export every surface these landblocks reach: keys and ranges, e.g. A9B4,A000-A0FF");
   auto* all_option = app->add_flag("--all", all, "Export every Surface record of the portal DAT, reached or not");
   auto* textures_option =
       app->add_option("--textures", textures,
@@ -159,7 +153,7 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
                                        "their audit categories' colours ('category')")
                            ->type_name("texture|category")
                            ->capture_default_str();
-  app->add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
+  jobs.add_to(*app);
   app->add_flag("--quiet", options.quiet, "Print errors only");
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
@@ -171,7 +165,7 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
       return usage("--surfaces and --all choose the surfaces in different ways: give one");
     }
   } else {
-    const std::size_t choices = surfaces_option->count() + landblocks_option->count() + all_option->count();
+    const std::size_t choices = surfaces_option->count() + (landblocks.given() ? 1 : 0) + all_option->count();
     if (choices > 1) return usage("--surfaces, --landblocks and --all choose the surfaces in different ways: give one");
     if (format_option->count() + paint_option->count() > 0) {
       return usage("--format and --paint apply to the files of --models and --scenes");
@@ -204,26 +198,26 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
   }
   options.paths = dat_options.paths();
   options.out_dir = out_dir;
-  const auto jobs_value = tool::parse_jobs(jobs);
+  const auto jobs_value = jobs.value();
   if (!jobs_value) return usage(jobs_value.error());
   options.jobs = *jobs_value;
   if (surfaces_option->count() > 0) {
     auto listed = tool::parse_id_list("--surfaces", surfaces);
     if (!listed) return usage(listed.error());
     options.surfaces = {SurfaceChoice::Kind::Listed, {}, std::move(*listed)};
-  } else if (landblocks_option->count() > 0 && !with_scenes) {
-    auto keys = tool::parse_landblock_list(landblocks);
+  } else if (landblocks.given() && !with_scenes) {
+    auto keys = landblocks.value();
     if (!keys) return usage(keys.error());
-    options.surfaces = {SurfaceChoice::Kind::Landblocks, std::move(*keys), {}};
+    options.surfaces = {SurfaceChoice::Kind::Landblocks, std::move(**keys), {}};
   } else if (all) {
     options.surfaces.kind = SurfaceChoice::Kind::All;
   } else if (with_scenes) {
     options.surfaces.kind = SurfaceChoice::Kind::None;
   }
-  if (with_scenes && landblocks_option->count() > 0) {
-    auto keys = tool::parse_landblock_list(landblocks);
+  if (with_scenes && landblocks.given()) {
+    auto keys = landblocks.value();
     if (!keys) return usage(keys.error());
-    options.scenes.landblocks = std::move(*keys);
+    options.scenes.landblocks = std::move(**keys);
   }
   if (textures_option->count() > 0) {
     if (textures == "all") {
@@ -328,20 +322,15 @@ int run_export_tool(const ExportOptions& options) {
   // The console is stderr itself, as the world audit's: the progress line asks whether it
   // is a terminal, and stdio reports a failed write rather than throwing it.
   tool::Console console(stderr, options.quiet);
-  // The arena bounds the threads that run the work; the global control keeps oneTBB from
-  // starting more workers than that behind it.
-  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, options.jobs);
-  tbb::task_arena arena(static_cast<int>(options.jobs));
   std::expected<void, tool::RunError> result;
-  arena.execute([&] { result = run_export(options, console); });
+  tool::run_with_threads(options.jobs, [&] { result = run_export(options, console); });
   return exit_status(result);
 }
 
 Command export_command() {
   return Command{kName, "Write surfaces and textures as PNG images", [](std::span<const std::string> args) -> std::variant<Run, CliExit> {
-                   auto parsed = parse_export(args);
-                   if (auto* exit = std::get_if<CliExit>(&parsed)) return std::move(*exit);
-                   return [options = std::get<ExportOptions>(std::move(parsed))] { return run_export_tool(options); };
+                   return tool::run_or_exit(parse_export(args),
+                                            [](const ExportOptions& options) { return run_export_tool(options); });
                  }};
 }
 

@@ -343,13 +343,7 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
   const SceneOptions& options = plan.options;
   std::vector<std::uint16_t> keys;
   if (options.needs_cell() && cell != nullptr) {
-    if (options.landblocks) {
-      keys = *options.landblocks;
-    } else {
-      for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell->files())) {
-        keys.push_back(landblock.key);
-      }
-    }
+    keys = options.landblocks ? *options.landblocks : audit::present_keys(cell->files());
   }
 
   console.line("Building the geometry of {} landblocks on {} threads...", keys.size(), executor.concurrency());

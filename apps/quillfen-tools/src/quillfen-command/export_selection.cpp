@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/audit/world_discovery.hpp"
 #include "quillfen/dat/record_kind.hpp"
 
 namespace quillfen::cmd {
@@ -59,19 +58,7 @@ std::vector<ExportItem> every_item(const dat::FileIndex& portal, dat::RecordKind
 std::expected<std::vector<ExportItem>, tool::RunError> reached_items(std::span<const std::uint16_t> keys,
                                                                      dat::DatDatabase& portal, dat::DatDatabase& cell,
                                                                      audit::Executor& executor) {
-  const auto discover = [&](audit::Executor& on) {
-    audit::AuditCounters counters;
-    return audit::discover_world(keys, portal, cell, on, counters);
-  };
-  auto found = discover(executor);
-  // The world audit's rule: which lookups a spent budget refuses depends on how threads
-  // meet, so such a discovery is redone on one thread, which makes them in a fixed order.
-  if (found && !audit::check_work_budgets(portal, cell) && executor.concurrency() > 1) {
-    portal.restart_work_budget();
-    cell.restart_work_budget();
-    audit::SerialExecutor one_thread;
-    found = discover(one_thread);
-  }
+  auto found = audit::reached_surfaces(portal, cell, keys, executor);
   if (!found) {
     return std::unexpected(
         tool::RunError{fmt::format("{}; export fewer landblocks at a time with --landblocks", found.error().message), {}});

@@ -131,11 +131,9 @@ std::expected<void, tool::RunError> run_ls(const LsOptions& options, std::FILE* 
 
 Command ls_command() {
   return Command{kName, "List the files of the DATs", [](std::span<const std::string> args) -> std::variant<Run, CliExit> {
-                   auto parsed = parse_ls(args);
-                   if (auto* exit = std::get_if<CliExit>(&parsed)) return std::move(*exit);
-                   return [options = std::get<LsOptions>(std::move(parsed))] {
+                   return tool::run_or_exit(parse_ls(args), [](const LsOptions& options) {
                      return exit_status(run_ls(options, stdout, tool::is_terminal(stdout)));
-                   };
+                   });
                  }};
 }
 

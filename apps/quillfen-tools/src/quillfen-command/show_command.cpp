@@ -92,9 +92,7 @@ std::expected<std::string, tool::RunError> show_document(const ShowOptions& opti
 
 Command show_command() {
   return Command{kName, "Print one record as JSON", [](std::span<const std::string> args) -> std::variant<Run, CliExit> {
-                   auto parsed = parse_show(args);
-                   if (auto* exit = std::get_if<CliExit>(&parsed)) return std::move(*exit);
-                   return [options = std::get<ShowOptions>(std::move(parsed))] {
+                   return tool::run_or_exit(parse_show(args), [](const ShowOptions& options) {
                      return exit_status([&]() -> std::expected<void, tool::RunError> {
                        auto document = show_document(options);
                        if (!document) return std::unexpected(document.error());
@@ -102,7 +100,7 @@ Command show_command() {
                        writer.append(*document);
                        return writer.finish();
                      }());
-                   };
+                   });
                  }};
 }
 

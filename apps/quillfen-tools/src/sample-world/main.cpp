@@ -7,18 +7,23 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "quillfen/version.hpp"
 #include "sample-world/ids.hpp"
 #include "sample-world/world.hpp"
+#include "tool-support/program_main.hpp"
 
 namespace {
 
 using quillfen::sample::DatSummary;
+using quillfen::tool::CliExit;
+using quillfen::tool::kExitUsage;
 
 constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
 
 // A seed in decimal, or in hexadecimal after "0x"; it must fit in 64 bits. CLI11's own
 // integer parsing would also take octal and surrounding spaces.
@@ -40,9 +45,14 @@ std::string describe(const DatSummary& dat) {
                      static_cast<double>(dat.file_bytes) / (1024.0 * 1024.0));
 }
 
-}  // namespace
+// What the command line asks for: the world, with --scale as it was given for the summary.
+struct SampleCli {
+  quillfen::sample::WorldOptions options;
+  std::string scale_text;
+};
 
-int main(int argc, char** argv) {
+// The command line: the world's options, or what to print instead and the status.
+std::variant<SampleCli, CliExit> parse_cli(std::span<const std::string> args) {
   CLI::App app{"Writes the sample world (client_portal.dat and client_cell_1.dat) into a directory.",
                "quillfen-sample-world"};
   std::string out_dir;
@@ -62,42 +72,48 @@ int main(int argc, char** argv) {
                "Write the world with a fixed set of edits (recoloured, re-encoded, removed and broken surfaces, a "
                "building replaced, a landblock moved) to compare it with: see docs/COMMANDS.md");
   app.set_version_flag("--version", fmt::format("quillfen-sample-world {}", quillfen::version()));
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    app.parse(argc, argv);
+    app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
+    return CliExit{0, app.help(), ""};
   } catch (const CLI::CallForVersion& e) {
-    std::puts(e.what());
-    return 0;
+    return CliExit{0, std::string(e.what()) + "\n", ""};
   } catch (const CLI::ParseError& e) {
-    fmt::print(stderr, "error: {}\nRun with --help for more information.\n", e.what());
-    return kExitUsage;
+    return CliExit{kExitUsage, "", fmt::format("error: {}\nRun with --help for more information.\n", e.what())};
   }
 
   quillfen::sample::WorldOptions options;
   options.out_dir = out_dir;
   const auto seed = parse_seed(seed_text);
   if (!seed) {
-    fmt::print(stderr, "error: --seed: invalid value '{}': expected a 64-bit number\n", seed_text);
-    return kExitUsage;
+    return CliExit{kExitUsage, "", fmt::format("error: --seed: invalid value '{}': expected a 64-bit number\n", seed_text)};
   }
   options.seed = *seed;
   const auto scale = quillfen::sample::parse_scale(scale_text);
-  if (!scale) {
-    fmt::print(stderr, "error: --scale: {}\n", scale.error());
-    return kExitUsage;
-  }
+  if (!scale) return CliExit{kExitUsage, "", fmt::format("error: --scale: {}\n", scale.error())};
   options.scale = *scale;
   options.patch = patch;
+  return SampleCli{options, scale_text};
+}
 
+int run(const SampleCli& cli) {
+  const quillfen::sample::WorldOptions& options = cli.options;
   const auto summary = quillfen::sample::generate_world(options);
   if (!summary) {
     fmt::print(stderr, "Error: {}\n", summary.error());
     return kExitError;
   }
   fmt::print("{}\n{}\nLandblocks: {} around the town at 0x{:04X} (seed {}, scale {}{})\n", describe(summary->portal),
-             describe(summary->cell), summary->landblocks, quillfen::sample::ids::kTown, options.seed, scale_text,
-             patch ? ", patched" : "");
+             describe(summary->cell), summary->landblocks, quillfen::sample::ids::kTown, options.seed,
+             cli.scale_text, options.patch ? ", patched" : "");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return quillfen::tool::program_main(argc, argv, [](std::span<const std::string> args) {
+    return quillfen::tool::run_or_exit(parse_cli(args), run);
+  });
 }

@@ -9,10 +9,8 @@
 int main(int argc, char** argv) {
   using namespace quillfen;
   return tool::program_main(argc, argv, [](std::span<const std::string> args) -> std::variant<tool::Run, tool::CliExit> {
-    auto parsed = classify_audit::parse_cli(args);
-    if (auto* exit = std::get_if<tool::CliExit>(&parsed)) return std::move(*exit);
-    return [cli = std::get<classify_audit::Cli>(std::move(parsed))] {
+    return tool::run_or_exit(classify_audit::parse_cli(args), [](const classify_audit::Cli& cli) {
       return classify_audit::run_tool(cli, tool::lossy_standard_error());
-    };
+    });
   });
 }

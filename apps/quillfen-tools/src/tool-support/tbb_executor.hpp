@@ -23,8 +23,14 @@ class TbbExecutor final : public audit::Executor {
   std::size_t threads_;
 };
 
-// Runs `work` in a task arena of `threads` threads, with oneTBB kept from starting more
-// workers than that behind it: what a program's --jobs promises.
-void run_with_threads(std::uint32_t threads, const std::function<void()>& work);
+// Whether a run's thread count also caps oneTBB for the whole process while it runs.
+enum class ThreadCap {
+  Process,  // a program: oneTBB starts no more workers than --jobs behind the arena
+  Arena,    // a library call in someone else's process (the Python module): the arena only
+};
+
+// Runs `work` in a task arena of `threads` threads (0 counts as 1): every program's and
+// the Python module's one way to run on a number of threads.
+void run_with_threads(std::uint32_t threads, const std::function<void()>& work, ThreadCap cap = ThreadCap::Process);
 
 }  // namespace quillfen::tool

@@ -27,7 +27,7 @@ std::expected<void, RunError> write_output(const std::filesystem::path& path, st
 }
 
 std::expected<void, RunError> write_streamed_output(const std::filesystem::path& path,
-                                                    const std::function<bool(const PieceSink&)>& produce) {
+                                                    const std::function<bool(const audit::TextSink&)>& produce) {
   auto file = ReplacingFile::create(path);
   if (!file) return std::unexpected(write_error(path, file.error()));
   std::optional<IoError> failure;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillfen/audit/json_stream.hpp"
 #include "tool-support/run_error.hpp"
 
 namespace quillfen::tool {
@@ -17,13 +18,10 @@ namespace quillfen::tool {
 std::expected<void, RunError> write_output(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 std::expected<void, RunError> write_output(const std::filesystem::path& path, std::string_view bytes);
 
-// Receives a document's text piece by piece, in order; false stops the writing.
-using PieceSink = std::function<bool(std::string&& piece)>;
-
-// Writes the pieces that `produce` hands to its sink, as they come; the path keeps its
+// Writes the pieces that `produce` hands to its sink (the audit's documents stream so), as they come; the path keeps its
 // previous file until the document is complete.
 std::expected<void, RunError> write_streamed_output(const std::filesystem::path& path,
-                                                    const std::function<bool(const PieceSink&)>& produce);
+                                                    const std::function<bool(const audit::TextSink&)>& produce);
 
 // "create directory {dir}" caused by the system error when it cannot be made.
 std::expected<void, RunError> make_directory(const std::filesystem::path& dir);

@@ -5,7 +5,6 @@
 
 #include "quillfen/audit/surface_chain.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/audit/world_decode.hpp"
 #include "world-audit/report/report_writer.hpp"
 
 namespace quillfen::world {
@@ -25,35 +24,45 @@ class ConsoleObserver final : public audit::CheckObserver {
   tool::Console& console_;
 };
 
-// Decodes them with fresh work budgets, and again on one thread when a budget ran out,
-// so that which failed does not depend on timing.
-void decode_unreached_surfaces(WorldCheck& check, dat::DatDatabase& portal, dat::DatDatabase& cell,
-                               const WorldCli& cli, audit::Executor& executor) {
-  const auto decode = [&](audit::Executor& on) {
-    portal.restart_work_budget();
-    cell.restart_work_budget();
-    const std::size_t count = check.unreached.surfaces.size();
-    check.thumbnails = std::make_unique<tool::ThumbnailStore>(count);
-    if (cli.images) {
-      check.images = std::make_unique<SurfaceImageWriter>(cli.out_dir / kReportDir,
-                                                          tool::DatPaths{cli.portal_dat, cli.cell_dat}, count);
+// Samples the unreached surfaces for the report as they decode, and with --images writes
+// them; each decode pass (a rerun on one thread too) starts both afresh.
+class UnreachedObserver final : public audit::WorldAuditObserver {
+ public:
+  UnreachedObserver(WorldCheck& check, const WorldCli& cli) : check_(check), cli_(cli) {}
+
+  void decoding_started(std::size_t surfaces, const audit::AuditCounters& /*counters*/) override {
+    check_.thumbnails = std::make_unique<tool::ThumbnailStore>(surfaces);
+    if (cli_.images) {
+      check_.images = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir,
+                                                           tool::DatPaths{cli_.portal_dat, cli_.cell_dat}, surfaces);
     }
-    const audit::OnImage sample = check.thumbnails->sampler();
-    SurfaceImageWriter* const images = check.images.get();
-    AuditCounters counters;
-    audit::decode_world(check.unreached, portal, audit::world_pixel_budget(portal.file_length()),
-                        [&sample, images](std::size_t surface_index, const audit::SurfaceAudit& record,
-                                          const audit::SurfaceImage& surface) {
-                          sample(surface_index, record, surface);
-                          if (images != nullptr) images->write(surface_index, record, surface);
-                        },
-                        on, counters);
-  };
-  decode(executor);
-  if (!audit::check_work_budgets(portal, cell) && executor.concurrency() > 1) {
-    audit::SerialExecutor one_thread;
-    decode(one_thread);
   }
+
+  audit::OnImage hook() {
+    return [this](std::size_t surface_index, const audit::SurfaceAudit& record, const audit::SurfaceImage& surface) {
+      check_.thumbnails->sample(surface_index, surface);
+      if (check_.images) check_.images->write(surface_index, record, surface);
+    };
+  }
+
+ private:
+  WorldCheck& check_;
+  const WorldCli& cli_;
+};
+
+// Decodes them with fresh work budgets, as the audit decodes its own.
+std::expected<void, RunError> decode_unreached_surfaces(WorldCheck& check, std::span<const std::uint32_t> ids,
+                                                        dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                        const WorldCli& cli, audit::Executor& executor) {
+  portal.restart_work_budget();
+  cell.restart_work_budget();
+  UnreachedObserver observer(check, cli);
+  audit::WorldAuditOptions options;
+  options.on_image = observer.hook();
+  auto audited = audit::audit_surfaces(portal, cell, ids, options, executor, &observer);
+  if (!audited) return std::unexpected(RunError{audited.error().message, {}});
+  check.unreached = std::move(*audited);
+  return {};
 }
 
 }  // namespace
@@ -81,12 +90,12 @@ std::expected<WorldCheck, RunError> check_beside_audit(dat::DatDatabase& portal,
     console.line("  warn: {}; the files it refused are findings", *check.report.budget_refusal);
   }
   if (cli.html) {
-    for (const std::uint32_t id : audit::unreached_surfaces(check.report)) {
-      check.unreached.surfaces.push_back(AuditedSurface{id, std::nullopt, std::nullopt, "", {}});
-    }
-    if (!check.unreached.surfaces.empty()) {
-      console.line("Decoding {} surfaces no landblock reaches...", check.unreached.surfaces.size());
-      decode_unreached_surfaces(check, portal, cell, cli, executor);
+    const std::vector<std::uint32_t> unreached = audit::unreached_surfaces(check.report);
+    if (!unreached.empty()) {
+      console.line("Decoding {} surfaces no landblock reaches...", unreached.size());
+      if (auto decoded = decode_unreached_surfaces(check, unreached, portal, cell, cli, executor); !decoded) {
+        return std::unexpected(std::move(decoded).error());
+      }
     }
   }
   return check;

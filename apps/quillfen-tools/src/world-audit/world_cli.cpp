@@ -5,8 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "tool-support/default_paths.hpp"
+#include "tool-support/cli_options.hpp"
 #include "tool-support/landblock_list.hpp"
+#include "tool-support/default_paths.hpp"
 #include "tool-support/version.hpp"
 
 namespace quillfen::world {
@@ -27,8 +28,8 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   std::string out_dir;
   std::string portal = tool::default_portal_dat().string();
   std::string cell = tool::default_cell_dat().string();
-  std::string landblocks;
-  std::string jobs = std::to_string(tool::default_jobs());
+  tool::LandblocksOption landblocks;
+  tool::JobsOption jobs;
   bool per_landblock = false;
   bool html = false;
   bool images = false;
@@ -43,12 +44,10 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
       ->type_name("DIR");
   app.add_option("--portal-dat", portal, "Path to the portal DAT")->type_name("PORTAL_DAT")->capture_default_str();
   app.add_option("--cell-dat", cell, "Path to the cell DAT")->type_name("CELL_DAT")->capture_default_str();
-  auto* landblocks_option =
-      app.add_option("--landblocks", landblocks,
-                     "Landblocks to audit: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF (default: "
-                     "every landblock the cell DAT holds)")
-          ->type_name("LIST");
-  app.add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
+  landblocks.add_to(app,
+                    "Landblocks to audit: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF (default: "
+                    "every landblock the cell DAT holds)");
+  jobs.add_to(app);
   app.add_flag("--per-landblock", per_landblock,
                "Also write DIR/landblocks/XXXX.json, each the document surface-classify-audit writes");
   app.add_flag("--html", html,
@@ -95,18 +94,16 @@ std::variant<WorldCli, CliExit> parse_world_cli(std::span<const std::string> arg
   cli.list = list;
   cli.quiet = quiet;
   if (!list && out_dir.empty()) return usage_error("--out-dir is required");
-  const auto jobs_value = tool::parse_jobs(jobs);
+  const auto jobs_value = jobs.value();
   if (!jobs_value) return usage_error(jobs_value.error());
   cli.jobs = *jobs_value;
-  if (landblocks_option->count() > 0) {
-    auto keys = tool::parse_landblock_list(landblocks);
-    if (!keys) return usage_error(keys.error());
-    cli.landblocks = std::move(*keys);
-  }
+  auto keys = landblocks.value();
+  if (!keys) return usage_error(keys.error());
+  cli.landblocks = std::move(*keys);
   if (cli.scenes && !scenes.empty()) {
-    auto keys = tool::parse_landblock_list(scenes);
-    if (!keys) return usage_error(keys.error());
-    cli.scene_landblocks = std::move(*keys);
+    auto scene_keys = tool::parse_landblock_list(scenes);
+    if (!scene_keys) return usage_error(scene_keys.error());
+    cli.scene_landblocks = std::move(*scene_keys);
   }
   return cli;
 }

@@ -26,17 +26,17 @@ Result write_world_outputs(const std::filesystem::path& out_dir, const audit::Wo
                            audit::Executor& executor) {
   const std::array<tool::Job, 5> jobs{
       [&] {
-        return tool::write_streamed_output(out_dir / audit::kWorldDoc, [&](const tool::PieceSink& sink) {
+        return tool::write_streamed_output(out_dir / audit::kWorldDoc, [&](const audit::TextSink& sink) {
           return audit::write_world_doc(summary, paths, tool::project_version(), sink);
         });
       },
       [&] {
-        return tool::write_streamed_output(out_dir / audit::kSurfacesDoc, [&](const tool::PieceSink& sink) {
+        return tool::write_streamed_output(out_dir / audit::kSurfacesDoc, [&](const audit::TextSink& sink) {
           return audit::write_surfaces_doc(world, sink, executor);
         });
       },
       [&] {
-        return tool::write_streamed_output(out_dir / audit::kWarningsDoc, [&](const tool::PieceSink& sink) {
+        return tool::write_streamed_output(out_dir / audit::kWarningsDoc, [&](const audit::TextSink& sink) {
           return audit::write_warnings_doc(world, sink);
         });
       },

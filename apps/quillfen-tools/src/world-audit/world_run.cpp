@@ -62,11 +62,7 @@ std::expected<void, RunError> print_list(const dat::DatDatabase& cell, std::FILE
 
 std::vector<std::uint16_t> keys_to_audit(const WorldCli& cli, const dat::DatDatabase& cell) {
   if (cli.landblocks) return *cli.landblocks;
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) {
-    keys.push_back(landblock.key);
-  }
-  return keys;
+  return audit::present_keys(cell.files());
 }
 
 // A directory whose outputs would land on one of the DATs is refused before anything is
@@ -264,7 +260,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   if (!outputs) return outputs;
   if (check) {
     const audit::ToolName tool{"quillfen-world-audit", tool::project_version()};
-    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const tool::PieceSink& sink) {
+    auto written = tool::write_streamed_output(cli.out_dir / audit::kCheckDoc, [&](const audit::TextSink& sink) {
       return audit::write_check_doc(check->report, paths, tool, sink);
     });
     if (!written) return written;

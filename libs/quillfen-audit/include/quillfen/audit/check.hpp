@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillfen/audit/audit_limits.hpp"
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/record_kind.hpp"
@@ -109,28 +110,10 @@ struct CheckReport {
   bool any_at_or_above(Severity threshold) const;
 };
 
-// Bounds on what a check holds. A finding costs about a hundred bytes however small the
-// bytes that gave it, so their number is bounded. Other work grows with landblocks times
-// what they reach: a step is one root of a landblock looked at, or one flagged record
-// carried up a reference; a pair is one landblock or surface listed in a finding. The
-// limits stop a forged world whose every landblock leads to thousands of broken records.
-struct CheckLimits {
-  std::uint64_t max_findings = std::uint64_t{1} << 22;
-  std::uint64_t max_steps = std::uint64_t{1} << 28;
-  std::uint64_t max_pairs = std::uint64_t{1} << 26;
-};
-
 struct CheckOptions {
   // The Textures' pixel budget; absent: world_pixel_budget of the portal DAT's length.
   std::optional<std::uint64_t> pixel_budget;
   CheckLimits limits;
-};
-
-// A check that could not be held: it finds, or its findings reach, more than the limits allow.
-struct CheckError {
-  enum class Kind : std::uint8_t { TooManyFindings, TooManySteps, TooManyPairs };
-  Kind kind = Kind::TooManySteps;
-  std::string message;
 };
 
 // What a check tells while it runs; every call comes from the thread that called

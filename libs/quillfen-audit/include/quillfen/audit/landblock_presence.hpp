@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
@@ -19,5 +20,10 @@ struct LandblockPresence {
 // Every landblock with a LandblockInfo id or an interior cell id in `cell_index`,
 // ascending by key. Nothing is read or decoded: a present record may still be damaged.
 std::vector<LandblockPresence> present_landblocks(const dat::FileIndex& cell_index);
+
+// The keys of those landblocks, ascending: what a run over "every landblock" means.
+// With `only` (ascending), the present landblocks it lists.
+std::vector<std::uint16_t> present_keys(const dat::FileIndex& cell_index,
+                                        const std::optional<std::vector<std::uint16_t>>& only = std::nullopt);
 
 }  // namespace quillfen::audit

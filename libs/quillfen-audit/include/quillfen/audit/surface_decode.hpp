@@ -5,12 +5,12 @@
 
 #include "quillfen/common/config.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 
+#include "quillfen/common/shared_budget.hpp"
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/file_type/palette.hpp"
 #include "quillfen/dat/file_type/texture.hpp"
@@ -30,19 +30,11 @@ namespace surface_classify = dat::surface_classify;
 // 1024 x 1024.
 inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 30;
 
-// What is left of the pixel budget of a run; may be shared by threads.
-class PixelBudget {
+// The pixel budget of a run; may be shared by threads. take(pixels) takes them, or
+// nothing and false when they are not all left.
+class PixelBudget : public common::SharedBudget {
  public:
-  explicit PixelBudget(std::uint64_t pixels = kMaxDecodedPixels) : left_(pixels) {}
-  PixelBudget(const PixelBudget&) = delete;
-  PixelBudget& operator=(const PixelBudget&) = delete;
-
-  // Takes `pixels` from the budget, or nothing and false when they are not all left.
-  bool take(std::uint64_t pixels);
-  std::uint64_t left() const { return left_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> left_;
+  explicit PixelBudget(std::uint64_t pixels = kMaxDecodedPixels) : SharedBudget(pixels) {}
 };
 
 // A surface as an image.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillfen/audit/audit_limits.hpp"
 #include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/executor.hpp"
@@ -79,28 +80,11 @@ using OnImage = std::function<void(std::size_t surface_index, const SurfaceAudit
 // DAT, so that real worlds never reach it while a forged one stays bounded by its size.
 std::uint64_t world_pixel_budget(std::uint64_t portal_file_bytes);
 
-// Bounds on the work of discovery that grows with landblocks times what they reach. One
-// step is one model id placed, one SetupModel part or one surface id a landblock's
-// models and cells name; one pair is one surface of one landblock, after repeats are
-// dropped. The full-scale sample world takes 12.8 million steps and holds 8.6 million
-// pairs; the limits leave room for worlds twenty and eight times as dense.
-struct DiscoveryLimits {
-  std::uint64_t max_steps = std::uint64_t{1} << 28;
-  std::uint64_t max_pairs = std::uint64_t{1} << 26;
-};
-
 struct WorldAuditOptions {
   // Absent: world_pixel_budget of the portal DAT's length.
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
-};
-
-// A world audit that could not be held: the landblocks reach more than the limits allow.
-struct WorldAuditError {
-  enum class Kind : std::uint8_t { TooManySteps, TooManyPairs };
-  Kind kind = Kind::TooManySteps;
-  std::string message;
 };
 
 // Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
@@ -112,5 +96,29 @@ std::expected<WorldAudit, WorldAuditError> audit_world(dat::DatDatabase& portal,
                                                        std::span<const std::uint16_t> keys,
                                                        const WorldAuditOptions& options, Executor& executor,
                                                        WorldAuditObserver* observer = nullptr);
+
+// The surfaces that the landblocks of a set reach, as a world audit discovers them.
+struct ReachedSurfaces {
+  std::vector<std::uint32_t> surface_ids;  // ascending, without 0
+  // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
+  std::optional<std::string> budget_refusal;
+};
+
+// The surfaces `keys` (ascending, distinct) reach, found as audit_world finds them and
+// redone on one thread when a work budget ran out, so that they never depend on timing.
+// Nothing is decoded.
+std::expected<ReachedSurfaces, WorldAuditError> reached_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                                 std::span<const std::uint16_t> keys,
+                                                                 Executor& executor,
+                                                                 const DiscoveryLimits& limits = {});
+
+// Audits the surfaces `ids` (ascending, distinct) of the portal DAT as audit_world audits
+// the surfaces landblocks reach: each decoded once, the pixel budget spent as in id order,
+// and the run redone on one thread when a work budget ran out. No landblock uses them:
+// the result has no landblocks, and the observer hears of the decode and a rerun only.
+std::expected<WorldAudit, WorldAuditError> audit_surfaces(dat::DatDatabase& portal, dat::DatDatabase& cell,
+                                                          std::span<const std::uint32_t> ids,
+                                                          const WorldAuditOptions& options, Executor& executor,
+                                                          WorldAuditObserver* observer = nullptr);
 
 }  // namespace quillfen::audit

@@ -88,10 +88,6 @@ class WorldDiffObserver {
 // it (and expands only the compressed files that differ).
 std::uint64_t diff_work_budget(std::uint64_t file_length);
 
-// The landblocks of a cell DAT that a diff looks at: those present (as the world audit
-// means it), limited to `only` when given.
-std::vector<std::uint16_t> diff_keys(const dat::DatDatabase& cell, const std::optional<std::vector<std::uint16_t>>& only);
-
 // Compares the two worlds. Fails, saying which limit, when the landblocks of either need
 // more discovery than the limits allow. When a DAT's work budget refused a lookup and the
 // executor has more than one thread, the budgets are restarted and the diff is run again

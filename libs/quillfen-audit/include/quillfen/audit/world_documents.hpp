@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "quillfen/audit/audit_document.hpp"
 #include "quillfen/audit/executor.hpp"
+#include "quillfen/audit/json_stream.hpp"
 #include "quillfen/audit/json_writer.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_summary.hpp"
@@ -32,9 +32,6 @@ struct AuditedPaths {
   std::filesystem::path portal_dat;  // exactly as given on the command line
   std::filesystem::path cell_dat;
 };
-
-// Receives a document's text piece by piece, in order; false stops the writing.
-using TextSink = std::function<bool(std::string&& piece)>;
 
 // The members that open world.json and the report's data alike, inside an object just
 // begun: the format version, what was audited and by which tool, the counts and the

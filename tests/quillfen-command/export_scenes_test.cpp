@@ -18,7 +18,7 @@
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen-command/export_command.hpp"
 #include "quillfen-command/export_scenes.hpp"
-#include "quillfen/command_test_support.hpp"
+#include "command_test_support.hpp"
 #include "support/gltf_read.hpp"
 #include "support/png_read.hpp"
 #include "support/temp_dir.hpp"

@@ -12,7 +12,7 @@
 #include "quillfen/audit/audit_document.hpp"
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/audit/surface_decode.hpp"
-#include "quillfen/command_test_support.hpp"
+#include "command_test_support.hpp"
 #include "quillfen/dat/any_record.hpp"
 #include "support/dat_pair.hpp"
 #include "support/packed.hpp"

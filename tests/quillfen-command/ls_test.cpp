@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quillfen/command_test_support.hpp"
+#include "command_test_support.hpp"
 #include "quillfen/dat/write/dat_writer.hpp"
 #include "support/temp_dir.hpp"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/surface_chain.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen/audit/world_diff.hpp"
@@ -89,7 +90,7 @@ struct OpenWorld {
 // Each landblock's surfaces in one world, as that world's own audit finds them.
 std::map<std::uint16_t, IdSet> reach_of(OpenWorld& world) {
   tool::TbbExecutor executor(2);
-  const auto keys = audit::diff_keys(world.cell, std::nullopt);
+  const auto keys = audit::present_keys(world.cell.files());
   const auto audited = audit::audit_world(world.portal, world.cell, keys, {}, executor);
   std::map<std::uint16_t, IdSet> reach;
   for (const auto& landblock : audited->landblocks) {
@@ -362,7 +363,7 @@ TEST(DiffCommand, TheHtmlPageShowsEachListedSurfaceBeforeAndAfter) {
   const ProcessResult result = run_process(kTool, args);
   ASSERT_EQ(result.exit_status, 1) << result.err;
   const auto page = dir / "out" / "diff-report";
-  for (const char* file : {"index.html", "report.css", "diff.css", "js/util.js", "js/diff-views.js", "js/diff-app.js",
+  for (const char* file : {"index.html", "report.css", "diff.css", "js/util.js", "js/router.js", "js/diff-data.js", "js/diff-map.js",
                            "change-map.png", "thumbs/atlas-000.png"}) {
     EXPECT_TRUE(std::filesystem::exists(page / file)) << file;
   }

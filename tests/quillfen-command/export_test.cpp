@@ -18,7 +18,7 @@
 #include "quillfen/audit/surface_audit.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "quillfen/audit/world_audit.hpp"
-#include "quillfen/command_test_support.hpp"
+#include "command_test_support.hpp"
 #include "support/dat_pair.hpp"
 #include "support/png_read.hpp"
 #include "support/sample_records.hpp"
@@ -127,8 +127,7 @@ TEST_F(ExportSampleWorld, ExportsEverySurfaceTheLandblocksReach) {
   const Json index = index_of(out_->path());
   auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat");
   auto cell = dat::DatDatabase::open(kWorld / "client_cell_1.dat");
-  std::vector<std::uint16_t> keys;
-  for (const auto& landblock : audit::present_landblocks(cell->files())) keys.push_back(landblock.key);
+  const std::vector<std::uint16_t> keys = audit::present_keys(cell->files());
   audit::SerialExecutor one_thread;
   const auto world = audit::audit_world(*portal, *cell, keys, {}, one_thread);
   ASSERT_TRUE(world);

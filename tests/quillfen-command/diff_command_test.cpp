@@ -146,7 +146,7 @@ TEST(DiffPageTest, WritesEveryPageFileAsItIsInTheSourceTree) {
   namespace fs = std::filesystem;
   const fs::path page_source = QUILLFEN_DIFF_PAGE_SOURCE_DIR;
   const fs::path report_source = QUILLFEN_REPORT_SOURCE_DIR;
-  std::set<std::string> expected = {"report.css", "js/util.js"};
+  std::set<std::string> expected = {"report.css", "js/util.js", "js/atlas.js", "js/compact.js", "js/router.js"};
   for (const auto& entry : fs::recursive_directory_iterator(page_source)) {
     if (entry.is_regular_file()) expected.insert(fs::relative(entry.path(), page_source).generic_string());
   }
