@@ -52,7 +52,7 @@ std::expected<audit::WorldCosts, RunError> measure(const SizeCli& cli, tool::Con
   if (cli.out) {
     const audit::AuditedPaths paths{cli.dats.portal_dat, cli.dats.cell_dat};
     tool::create_parent_directories(*cli.out);
-    auto written = tool::write_streamed_output(*cli.out, [&](const tool::PieceSink& sink) {
+    auto written = tool::write_streamed_output(*cli.out, [&](const audit::TextSink& sink) {
       return audit::write_costs_doc(*costs, paths, sink);
     });
     if (!written) return std::unexpected(written.error());
