@@ -17,11 +17,11 @@ trap 'rm -rf "$work"' EXIT
 failed=()
 # harness:max_len[:seed corpus]. The DAT harnesses need room for a whole small DAT (pair);
 # the world audit and the check read the same DAT pairs as the single-landblock audit, the
-# diff two pairs, the scene one pair; the quillfen command's corpus holds DAT pairs whose records are of every
+# diff two pairs, the scene and its glTF files one pair; the quillfen command's corpus holds DAT pairs whose records are of every
 # type.
 for entry in lrs_fuzz:4096 records_fuzz:8192 texture_fuzz:8192 dat_open_fuzz:65536 audit_fuzz:98304 \
              world_audit_fuzz:98304:audit_fuzz check_fuzz:98304:audit_fuzz quillfen_command_fuzz:98304 \
-             diff_fuzz:196608 scene_fuzz:98304; do
+             diff_fuzz:196608 scene_fuzz:98304 gltf_fuzz:98304:scene_fuzz; do
   IFS=: read -r harness max_len seeds <<<"$entry"
   seeds="${seeds:-$harness}"
   mkdir -p "$work/$harness/corpus" "$work/$harness/artifacts"

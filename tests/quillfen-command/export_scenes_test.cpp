@@ -14,13 +14,16 @@
 
 #include "quillfen/audit/scene.hpp"
 #include "quillfen/audit/surface_decode.hpp"
+#include "quillfen/audit/budget_rerun.hpp"
 #include "quillfen/audit/world_audit.hpp"
 #include "quillfen-command/export_command.hpp"
+#include "quillfen-command/export_scenes.hpp"
 #include "command_test_support.hpp"
 #include "support/gltf_read.hpp"
 #include "support/png_read.hpp"
 #include "support/temp_dir.hpp"
 #include "tool-support/gltf_writer.hpp"
+#include "tool-support/tbb_executor.hpp"
 
 namespace quillfen::cmd {
 namespace {
@@ -215,6 +218,58 @@ TEST(ExportScenes, TheBytesDoNotDependOnTheJobs) {
     ASSERT_TRUE(exported) << exported.error().message;
   }
   EXPECT_EQ(files_under(out / "1"), files_under(out / "2"));
+}
+
+// Work budgets too small for the landblocks: what they refuse depends on how the threads
+// meet, so the run is made again on one thread, and the scenes written are those of that
+// run whatever --jobs said (they are not built a second time at write time, where a fresh
+// budget would let through what the first build was refused).
+TEST(ExportScenes, ARefusedBudgetGivesTheSameFilesOnAnyThreads) {
+  const TempDir out;
+  const dat::DatOpenOptions tight{.work_budget = 40'000};
+  const std::vector<std::uint16_t> keys{0xA9B3, kTown, 0xA9B5};
+  // What one thread in key order builds with these budgets: the counts the files must have.
+  std::vector<std::uint64_t> expected_triangles;
+  {
+    auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat", tight);
+    auto cell = dat::DatDatabase::open(kWorld / "client_cell_1.dat", tight);
+    ASSERT_TRUE(portal && cell);
+    audit::MeshCache meshes(*portal);
+    for (const std::uint16_t key : keys) {
+      expected_triangles.push_back(audit::drawn_counts(audit::landblock_scene(*portal, *cell, key, meshes)).triangles);
+    }
+    ASSERT_FALSE(audit::check_work_budgets(*portal, *cell)) << "the scenes fit the budget: raise nothing, lower it";
+  }
+  std::map<std::string, std::vector<std::uint8_t>> first;
+  for (const std::size_t jobs : {1u, 2u}) {
+    auto portal = dat::DatDatabase::open(kWorld / "client_portal.dat", tight);
+    auto cell = dat::DatDatabase::open(kWorld / "client_cell_1.dat", tight);
+    ASSERT_TRUE(portal && cell);
+    ScenePlan plan;
+    plan.options.scenes = true;
+    plan.options.landblocks = keys;
+    plan.options.form = tool::GltfForm::Gltf;
+    plan.out_dir = out / std::to_string(jobs);
+    const tool::DatOutputGuard guard({kWorld / "client_portal.dat", kWorld / "client_cell_1.dat"});
+    ExportCounters counters;
+    tool::Console console(stderr, true);
+    std::expected<SceneExportResult, tool::RunError> result;
+    tbb::task_arena arena(static_cast<int>(jobs));
+    arena.execute([&] {
+      tool::TbbExecutor executor(jobs);
+      result = export_scenes(*portal, &*cell, plan, guard, executor, counters, console);
+    });
+    ASSERT_TRUE(result) << result.error().message;
+    ASSERT_EQ(result->scenes.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(result->scenes[i].triangles, expected_triangles[i]) << i;
+    const auto files = files_under(plan.out_dir);
+    EXPECT_TRUE(files.contains("scenes/A9B4.gltf"));
+    if (jobs == 1) {
+      first = files;
+    } else {
+      EXPECT_EQ(files, first);
+    }
+  }
 }
 
 TEST(ExportScenes, AModelThatCannotBeReadHasAReasonAndNoFile) {

@@ -1,8 +1,9 @@
 // The scene export in three steps: the geometry of every chosen landblock and model (on
-// the executor, each GfxObj built once through the run's mesh cache), the surfaces they
-// use (read in id order on one stage, so the pixel budget refuses the same textures
-// whatever the threads; converted, measured and encoded once on the next), then every
-// file written, each in a slot of its own.
+// the executor, each GfxObj built once through the run's mesh cache; the scenes in bounded
+// batches, kept only for the surfaces and models they use), the surfaces they use (read in
+// id order on one stage, so the pixel budget refuses the same textures whatever the
+// threads; converted, measured and encoded once on the next), then every file written,
+// each in a slot of its own, a scene built again from the cache by the task writing it.
 #include "quillfen-command/export_scenes.hpp"
 
 #include <fmt/format.h>
@@ -62,34 +63,47 @@ std::vector<ModelItem> listed_models(std::span<const tool::IdRange> listed, cons
   return out;
 }
 
-// What the geometry step built.
+// The surfaces of every mesh of `meshes` with something to draw.
+void add_surfaces(const std::map<std::uint32_t, std::shared_ptr<const audit::ModelMesh>>& meshes,
+                  std::set<std::uint32_t>& ids) {
+  for (const auto& [id, mesh] : meshes) {
+    if (!mesh) continue;
+    for (const audit::MeshPrimitive& primitive : mesh->primitives) ids.insert(primitive.surface_id);
+  }
+}
+
+// What the geometry step built. The scenes themselves are kept only when asked for: a
+// world's scenes do not fit in memory, so the files are written from scenes built again.
 struct Geometry {
   std::vector<std::uint16_t> keys;
-  std::vector<audit::LandblockScene> scenes;
+  std::vector<audit::LandblockScene> scenes;  // empty unless retained
+  bool scenes_retained = false;
+  std::set<std::uint32_t> scene_surfaces;  // every surface the scenes' meshes use
+  std::set<std::uint32_t> reached;         // every model the scenes place, and their parts
+  std::shared_ptr<audit::MeshCache> meshes;
   std::vector<ModelItem> models;
   std::vector<ModelRead> model_reads;  // one per model, monostate when refused
   std::optional<std::string> budget_refusal;
 };
 
-std::vector<ModelItem> reached_models(const std::vector<audit::LandblockScene>& scenes) {
-  std::set<std::uint32_t> ids;
-  for (const audit::LandblockScene& scene : scenes) {
-    for (const audit::ScenePlacement& placement : scene.placements) {
-      if (is_model(placement.model_id)) ids.insert(placement.model_id);
-      for (const audit::ScenePart& part : placement.parts) ids.insert(part.gfx_obj_id);
-    }
+void fold_scene(const audit::LandblockScene& scene, Geometry& geometry) {
+  add_surfaces(scene.meshes, geometry.scene_surfaces);
+  for (const audit::ScenePlacement& placement : scene.placements) {
+    if (is_model(placement.model_id)) geometry.reached.insert(placement.model_id);
+    for (const audit::ScenePart& part : placement.parts) geometry.reached.insert(part.gfx_obj_id);
   }
-  std::vector<ModelItem> out;
-  for (std::uint32_t id : ids) out.push_back({id, std::nullopt});
-  return out;
 }
 
 std::vector<ModelItem> chosen_models(const ModelChoice& choice, const dat::FileIndex& portal,
-                                     const std::vector<audit::LandblockScene>& scenes) {
+                                     const std::set<std::uint32_t>& reached) {
   switch (choice.kind) {
     case ModelChoice::Kind::None: return {};
     case ModelChoice::Kind::Listed: return listed_models(choice.listed, portal);
-    case ModelChoice::Kind::Reached: return reached_models(scenes);
+    case ModelChoice::Kind::Reached: {
+      std::vector<ModelItem> out;
+      for (std::uint32_t id : reached) out.push_back({id, std::nullopt});
+      return out;
+    }
     case ModelChoice::Kind::All: {
       std::vector<ModelItem> out;
       for (const dat::DatFileEntry& entry : portal.entries()) {
@@ -101,18 +115,34 @@ std::vector<ModelItem> chosen_models(const ModelChoice& choice, const dat::FileI
   return {};
 }
 
+// Scenes in flight at once per thread while the geometry is gathered.
+constexpr std::size_t kScenesPerThread = 16;
+
 Geometry build_geometry(const dat::DatDatabase& portal, const dat::DatDatabase* cell,
-                        const std::vector<std::uint16_t>& keys, const ModelChoice& choice, audit::Executor& executor) {
+                        const std::vector<std::uint16_t>& keys, const ModelChoice& choice, bool retain_scenes,
+                        audit::Executor& executor) {
   Geometry geometry;
   geometry.keys = keys;
-  audit::MeshCache meshes(portal);
-  geometry.scenes.resize(keys.size());
+  geometry.scenes_retained = retain_scenes;
+  geometry.meshes = std::make_shared<audit::MeshCache>(portal);
+  audit::MeshCache& meshes = *geometry.meshes;
   if (cell != nullptr) {
-    executor.for_each(keys.size(), [&](std::size_t i) {
-      geometry.scenes[i] = audit::landblock_scene(portal, *cell, keys[i], meshes);
-    });
+    // In bounded batches: each scene is folded into the run's sets and dropped.
+    const std::size_t batch = kScenesPerThread * std::max<std::size_t>(executor.concurrency(), 1);
+    std::vector<audit::LandblockScene> built;
+    for (std::size_t first = 0; first < keys.size(); first += batch) {
+      const std::size_t count = std::min(batch, keys.size() - first);
+      built.assign(count, {});
+      executor.for_each(count, [&](std::size_t i) {
+        built[i] = audit::landblock_scene(portal, *cell, keys[first + i], meshes);
+      });
+      for (audit::LandblockScene& scene : built) {
+        fold_scene(scene, geometry);
+        if (retain_scenes) geometry.scenes.push_back(std::move(scene));
+      }
+    }
   }
-  geometry.models = chosen_models(choice, portal.files(), geometry.scenes);
+  geometry.models = chosen_models(choice, portal.files(), geometry.reached);
   geometry.model_reads.resize(geometry.models.size());
   executor.for_each(geometry.models.size(), [&](std::size_t i) {
     const ModelItem& item = geometry.models[i];
@@ -185,7 +215,18 @@ class SurfacePass {
     const std::filesystem::path path = plan_.out_dir / image_file(kImagesDir, ids_[work.index]);
     auto written = guard_.refuse(path);
     if (written) written = tool::write_output(path, *out.material.png);
-    if (!written) errors_[work.index] = std::move(written).error();
+    if (!written) {
+      errors_[work.index] = std::move(written).error();
+      return;
+    }
+    // The files of the gltf form only refer to the image by its URI: its bytes are not
+    // kept to the end of the run, a one-byte stand-in says that there is an image.
+    out.material.png = written_image();
+  }
+
+  static std::shared_ptr<const std::vector<std::uint8_t>> written_image() {
+    static const auto stand_in = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{0});
+    return stand_in;
   }
 
   const dat::DatDatabase& portal_;
@@ -199,15 +240,6 @@ class SurfacePass {
 };
 
 std::string gltf_extension(tool::GltfForm form) { return form == tool::GltfForm::Glb ? "glb" : "gltf"; }
-
-// The surfaces of every mesh of `meshes` with something to draw.
-void add_surfaces(const std::map<std::uint32_t, std::shared_ptr<const audit::ModelMesh>>& meshes,
-                  std::set<std::uint32_t>& ids) {
-  for (const auto& [id, mesh] : meshes) {
-    if (!mesh) continue;
-    for (const audit::MeshPrimitive& primitive : mesh->primitives) ids.insert(primitive.surface_id);
-  }
-}
 
 // One file to write: a scene, or a model that was read.
 struct FileJob {
@@ -322,19 +354,29 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
     auto built = audit::run_independent_of_timing(
         portal, *cell, executor,
         [&](audit::Executor& on) -> std::expected<Geometry, std::string> {
-          return build_geometry(portal, cell, keys, options.models, on);
+          return build_geometry(portal, cell, keys, options.models, false, on);
         },
         [&](std::string_view reason) { console.line("  {}: building again on one thread", reason); });
     geometry = std::move(*built);
+    if (geometry.budget_refusal && options.scenes) {
+      // What a refusal left out must stay left out when the files are written, so these
+      // scenes are kept (the budget bounds them) from the same one-thread run as the rerun.
+      portal.restart_work_budget();
+      cell->restart_work_budget();
+      audit::SerialExecutor one_thread;
+      std::optional<std::string> refusal = std::move(geometry.budget_refusal);
+      geometry = build_geometry(portal, cell, keys, options.models, true, one_thread);
+      geometry.budget_refusal = std::move(refusal);
+    }
     if (geometry.budget_refusal) console.line("  warning: {}", *geometry.budget_refusal);
   } else {
-    geometry = build_geometry(portal, nullptr, keys, options.models, executor);
+    geometry = build_geometry(portal, nullptr, keys, options.models, false, executor);
   }
 
   // The surfaces of every file to write, ascending.
   std::set<std::uint32_t> surface_set;
   if (options.scenes) {
-    for (const audit::LandblockScene& scene : geometry.scenes) add_surfaces(scene.meshes, surface_set);
+    surface_set.insert(geometry.scene_surfaces.begin(), geometry.scene_surfaces.end());
   }
   for (const ModelRead& read : geometry.model_reads) {
     if (const auto* mesh = std::get_if<1>(&read); mesh != nullptr && *mesh && **mesh) {
@@ -357,7 +399,7 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
 
   std::vector<FileJob> jobs;
   if (options.scenes) {
-    for (std::size_t i = 0; i < geometry.scenes.size(); ++i) jobs.push_back({true, i});
+    for (std::size_t i = 0; i < keys.size(); ++i) jobs.push_back({true, i});
   }
   for (std::size_t i = 0; i < geometry.models.size(); ++i) jobs.push_back({false, i});
 
@@ -372,15 +414,26 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
   result.has_scenes = options.scenes;
   result.has_models = options.models.kind != ModelChoice::Kind::None;
   result.surfaces = surface_ids.size();
-  result.scenes.resize(options.scenes ? geometry.scenes.size() : 0);
+  result.scenes.resize(options.scenes ? keys.size() : 0);
   result.models.resize(geometry.models.size());
   std::vector<std::optional<tool::RunError>> errors(jobs.size());
   const FileWriter writer(plan, guard, surface_ids, *painted);
+  if (options.scenes && cell != nullptr && !geometry.scenes_retained) {
+    // Each scene is built again as it is written and dropped after. The geometry step read
+    // everything without a refusal and the meshes are cached, so with fresh budgets these
+    // reads (a part of the same reads) are refused nothing: the scenes are the same.
+    portal.restart_work_budget();
+    cell->restart_work_budget();
+  }
   executor.for_each(jobs.size(), [&](std::size_t j) {
     const FileJob& job = jobs[j];
     std::expected<void, tool::RunError> written;
     if (job.is_scene) {
-      const audit::LandblockScene& scene = geometry.scenes[job.index];
+      audit::LandblockScene rebuilt;
+      if (!geometry.scenes_retained && cell != nullptr) {
+        rebuilt = audit::landblock_scene(portal, *cell, keys[job.index], *geometry.meshes);
+      }
+      const audit::LandblockScene& scene = geometry.scenes_retained ? geometry.scenes[job.index] : rebuilt;
       ExportedScene& out = result.scenes[job.index];
       out.id = scene.landblock;
       out.warnings = scene.warnings;
