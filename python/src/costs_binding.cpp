@@ -46,10 +46,7 @@ py::list landblock_costs(const PyDat& portal, const PyDat& cell, const py::objec
   if (!landblocks.is_none()) keys = landblock_keys(landblocks);
   const std::size_t threads = job_count(jobs);
   auto measured = run_on(portal, cell, [&](DatHandle& p, DatHandle& c) {
-    std::vector<std::uint16_t> all;
-    if (!keys) {
-      for (const audit::LandblockPresence& present : audit::present_landblocks(c.db().files())) all.push_back(present.key);
-    }
+    const std::vector<std::uint16_t> all = keys ? std::vector<std::uint16_t>{} : audit::present_keys(c.db().files());
     std::expected<audit::WorldCosts, audit::WorldAuditError> result;
     tbb::task_arena arena(static_cast<int>(threads));
     arena.execute([&] {

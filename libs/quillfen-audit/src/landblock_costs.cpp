@@ -17,6 +17,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "allowance.hpp"
+#include "budget_replay.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -48,42 +49,33 @@ struct Reach {
 struct Converted {
   std::uint64_t memory = 0;
   std::optional<std::string> failure;
-  std::uint64_t pixels = 0;
-  bool over_budget = false;
+  PixelFate fate;
 };
 
 Converted convert_one(std::uint32_t texture_id, const dat::DatDatabase& portal, PixelBudget& budget) {
   const auto source = read_texture_source(texture_id, portal, budget);
-  if (!source) return {0, source.error().reason, source.error().texture_pixels, source.error().over_budget};
+  if (!source) return {0, source.error().reason, {source.error().texture_pixels, source.error().over_budget}};
   const auto image = convert_texture(*source);
-  if (!image) return {0, image.error().reason, source->pixels, false};
-  return {texture_video_memory(source->texture.format_raw, image->width, image->height), std::nullopt, source->pixels,
-          false};
+  if (!image) return {0, image.error().reason, {source->pixels, false}};
+  return {texture_video_memory(source->texture.format_raw, image->width, image->height), std::nullopt,
+          {source->pixels, false}};
 }
 
-// Converts every texture once on the executor. Threads reach a shared budget in no fixed
-// order, so when it ran out the budget is spent again in ascending id order and each
-// texture whose fate differs is converted again with exactly what that order leaves it.
+// Converts every texture once on the executor; when the budget ran out, each texture whose
+// fate differs from the id order's is converted again (budget_replay.hpp).
 std::vector<Converted> convert_all(const std::vector<std::uint32_t>& textures, const dat::DatDatabase& portal,
                                    std::uint64_t pixel_budget, Executor& executor) {
   std::vector<Converted> converted(textures.size());
   PixelBudget budget(pixel_budget);
   executor.for_each(textures.size(), [&](std::size_t t) { converted[t] = convert_one(textures[t], portal, budget); });
-  if (std::none_of(converted.begin(), converted.end(), [](const Converted& c) { return c.over_budget; })) {
-    return converted;
-  }
-  std::vector<std::size_t> again;
-  std::uint64_t left = pixel_budget;
-  for (std::size_t t = 0; t < converted.size(); ++t) {
-    if (converted[t].pixels == 0) continue;
-    const bool fits = converted[t].pixels <= left;
-    if (fits) left -= converted[t].pixels;
-    if (fits == converted[t].over_budget) again.push_back(t);
-  }
+  std::vector<const PixelFate*> fates(converted.size());
+  for (std::size_t t = 0; t < converted.size(); ++t) fates[t] = &converted[t].fate;
+  if (!any_over_budget(fates)) return converted;
+  const BudgetReplay replay(fates, pixel_budget);
+  const std::vector<std::size_t> again = replay.differing();
   executor.for_each(again.size(), [&](std::size_t a) {
-    const std::size_t t = again[a];
-    PixelBudget exact(converted[t].over_budget ? converted[t].pixels : 0);
-    converted[t] = convert_one(textures[t], portal, exact);
+    PixelBudget exact(replay.exact_budget(again[a]));
+    converted[again[a]] = convert_one(textures[again[a]], portal, exact);
   });
   return converted;
 }
@@ -102,8 +94,8 @@ WorldAuditError too_many_pairs(const DiscoveryLimits& limits) {
 
 // Every key of `chosen` and every landblock the cell DAT holds, ascending.
 std::vector<std::uint16_t> keys_to_discover(std::span<const std::uint16_t> chosen, const dat::FileIndex& cell) {
-  std::vector<std::uint16_t> keys(chosen.begin(), chosen.end());
-  for (const LandblockPresence& present : present_landblocks(cell)) keys.push_back(present.key);
+  std::vector<std::uint16_t> keys = present_keys(cell);
+  keys.insert(keys.end(), chosen.begin(), chosen.end());
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;

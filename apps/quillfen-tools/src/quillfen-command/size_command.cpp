@@ -9,6 +9,7 @@
 #include "quillfen-command/size_table.hpp"
 #include "quillfen-command/stream_writer.hpp"
 #include "quillfen-command/subcommand_cli.hpp"
+#include "tool-support/cli_options.hpp"
 #include "tool-support/console_lines.hpp"
 #include "tool-support/dat_pair.hpp"
 #include "tool-support/error_report.hpp"
@@ -30,9 +31,7 @@ CliExit usage_error(std::string_view message) { return subcommand_usage_error(kN
 
 std::vector<std::uint16_t> keys_to_size(const SizeCli& cli, const dat::DatDatabase& cell) {
   if (cli.landblocks) return *cli.landblocks;
-  std::vector<std::uint16_t> keys;
-  for (const audit::LandblockPresence& landblock : audit::present_landblocks(cell.files())) keys.push_back(landblock.key);
-  return keys;
+  return audit::present_keys(cell.files());
 }
 
 std::expected<audit::WorldCosts, RunError> measure(const SizeCli& cli, tool::Console& console) {
@@ -71,36 +70,32 @@ std::variant<SizeCli, CliExit> parse_size_cli(std::span<const std::string> args)
       "landblocks with the most texture memory first. Exit status: 0, 1 for a run error, 2 for a usage error.");
   DatOptions dats;
   dats.add_to(*app);
-  std::string landblocks;
+  tool::LandblocksOption landblocks;
   std::string out;
   bool json = false;
   std::size_t top = 20;
-  std::string jobs = std::to_string(tool::default_jobs());
-  auto* landblocks_option =
-      app->add_option("--landblocks", landblocks,
-                      "Landblocks to measure: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF (default: "
-                      "every landblock the cell DAT holds)")
-          ->type_name("LIST");
+  tool::JobsOption jobs;
+  landblocks.add_to(*app,
+                    "Landblocks to measure: hexadecimal keys and inclusive ranges, e.g. A9B4,A000-A0FF (default: "
+                    "every landblock the cell DAT holds)");
   app->add_flag("--json", json, "Write the JSON document, every landblock, to standard output instead of the table");
   auto* out_option = app->add_option("--out", out, "Also write the JSON document to FILE")->type_name("FILE");
   app->add_option("--top", top, "Landblocks in the table, the most texture memory first")
       ->type_name("N")
       ->capture_default_str();
-  app->add_option("--jobs", jobs, "Worker threads (default: the number of cores)")->type_name("N")->capture_default_str();
+  jobs.add_to(*app);
   if (auto exit = parse_subcommand(*app, args, kUsageArgs)) return *exit;
 
   SizeCli cli;
   cli.dats = dats.paths();
   cli.json = json;
   cli.top = top;
-  const auto jobs_value = tool::parse_jobs(jobs);
+  const auto jobs_value = jobs.value();
   if (!jobs_value) return usage_error(jobs_value.error());
   cli.jobs = *jobs_value;
-  if (landblocks_option->count() > 0) {
-    auto keys = tool::parse_landblock_list(landblocks);
-    if (!keys) return usage_error(keys.error());
-    cli.landblocks = std::move(*keys);
-  }
+  auto keys = landblocks.value();
+  if (!keys) return usage_error(keys.error());
+  cli.landblocks = std::move(*keys);
   if (out_option->count() > 0) {
     if (out.empty()) return usage_error("--out: the path is empty");
     cli.out = out;
