@@ -31,16 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes 0-1: the landblock key; then the two DATs (open_landblock_world).
   auto world = fuzz::open_landblock_world(std::span(data, size), portal_file, cell_file);
   if (!world) return 0;
-  const std::uint16_t landblock = world->key;
-  dat::DatDatabase& portal = world->portal;
-  dat::DatDatabase& cell = world->cell;
 
   classify_audit::TileCollector tiles(kTile, kColumns);
   audit::LandblockAuditOptions options;
   options.on_image = [&tiles](const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     tiles.add(surface.image);
   };
-  const audit::LandblockAudit result = audit::audit_landblock(portal, cell, landblock, options);
+  const audit::LandblockAudit result = audit::audit_landblock(world->portal, world->cell, world->key, options);
   const std::size_t decoded = result.surfaces.size();
   const auto doc = audit::build_audit_doc(result, "portal \"dat\"", "cell\\dat");
   const std::string text = audit::serialize_audit_doc(doc);

@@ -138,11 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes 0-1: the landblock key; then the two DATs (open_landblock_world).
   auto world = fuzz::open_landblock_world(std::span(data, size), portal_file, cell_file);
   if (!world) return 0;
-  const std::uint16_t landblock = world->key;
-  dat::DatDatabase& portal = world->portal;
-  dat::DatDatabase& cell = world->cell;
 
-  const audit::LandblockScene scene = audit::landblock_scene(portal, cell, landblock);
+  const audit::LandblockScene scene = audit::landblock_scene(world->portal, world->cell, world->key);
   const tool::GltfDocument document = tool::landblock_document(scene);
   const tool::GltfSurfaces surfaces = [](std::uint32_t id) { return surface_of(id); };
 
