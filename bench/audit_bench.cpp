@@ -90,8 +90,8 @@ void BM_PhaseDecodeOnly(benchmark::State& state) {
       const auto st = ft::SurfaceTexture::unpack(*world.portal.get_file(surface->texture_refs->orig_texture_id));
       const auto texture = ft::Texture::unpack(*world.portal.get_file(st->textures.back()));
       auto rgba = ft::to_rgba8(*texture, lookup);
-      pixels += static_cast<std::int64_t>(rgba->size() / 4);
-      benchmark::DoNotOptimize(rgba->data());
+      pixels += static_cast<std::int64_t>(rgba->pixels.size() / 4);
+      benchmark::DoNotOptimize(rgba->pixels.data());
     }
   }
   state.counters["Mpixels/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);

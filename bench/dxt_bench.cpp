@@ -64,7 +64,7 @@ void BM_Quillfen(benchmark::State& state, Format format) {
                                                    : decompress_dxt5;
   for (auto _ : state) {
     auto image = decompress(blocks, side, side);
-    benchmark::DoNotOptimize(image->data());
+    benchmark::DoNotOptimize(image->pixels.data());
     benchmark::ClobberMemory();
   }
   set_rate(state, side);

@@ -40,7 +40,7 @@ const RgbaImage& material_image(Material material) {
 
 // Mean absolute RGB error of DXT1 blocks against the source, decoded by our decoder.
 double dxt1_error(const RgbaImage& image, const std::vector<std::uint8_t>& blocks) {
-  const auto decoded = quillfen::dat::file_type::decompress_dxt1(blocks, image.width, image.height).value();
+  const auto decoded = quillfen::dat::file_type::decompress_dxt1(blocks, image.width, image.height).value().pixels;
   double sum = 0;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     if (i % 4 != 3) sum += std::abs(static_cast<int>(decoded[i]) - static_cast<int>(image.pixels[i]));

@@ -43,7 +43,7 @@ void BM_ToRgba8(benchmark::State& state, TextureFormat format) {
   const PaletteLookup lookup = [&palette](std::uint32_t) -> std::expected<Palette, std::string> { return palette; };
   for (auto _ : state) {
     auto rgba = to_rgba8(texture, lookup);
-    benchmark::DoNotOptimize(rgba->data());
+    benchmark::DoNotOptimize(rgba->pixels.data());
     benchmark::ClobberMemory();
   }
   state.counters["Mpix/s"] = benchmark::Counter(

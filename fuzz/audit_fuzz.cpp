@@ -11,6 +11,7 @@
 #include "quillfen/audit/audit_document.hpp"
 #include "quillfen/audit/landblock_audit.hpp"
 #include "quillfen/dat/database.hpp"
+#include "support/keyed_world.hpp"
 #include "support/memory_file.hpp"
 #include "surface-classify-audit/tile_collector.hpp"
 
@@ -27,23 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemoryFile portal_file;
   static fuzz::MemoryFile cell_file;
 
-  // Bytes 0-1: the landblock key; then the two DATs, split as split_input says.
-  if (size < 2) return 0;
-  const auto landblock = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const auto [portal_bytes, cell_bytes] = fuzz::split_input(std::span(data + 2, size - 2));
-  portal_file.assign(portal_bytes);
-  cell_file.assign(cell_bytes);
-  const auto portal = dat::DatDatabase::open(portal_file.path());
-  if (!portal) return 0;
-  const auto cell = dat::DatDatabase::open(cell_file.path());
-  if (!cell) return 0;
+  // Bytes 0-1: the landblock key; then the two DATs (open_landblock_world).
+  auto world = fuzz::open_landblock_world(std::span(data, size), portal_file, cell_file);
+  if (!world) return 0;
 
   classify_audit::TileCollector tiles(kTile, kColumns);
   audit::LandblockAuditOptions options;
   options.on_image = [&tiles](const audit::SurfaceAudit&, const audit::SurfaceImage& surface) {
     tiles.add(surface.image);
   };
-  const audit::LandblockAudit result = audit::audit_landblock(*portal, *cell, landblock, options);
+  const audit::LandblockAudit result = audit::audit_landblock(world->portal, world->cell, world->key, options);
   const std::size_t decoded = result.surfaces.size();
   const auto doc = audit::build_audit_doc(result, "portal \"dat\"", "cell\\dat");
   const std::string text = audit::serialize_audit_doc(doc);

@@ -15,6 +15,7 @@
 
 #include "quillfen/audit/scene.hpp"
 #include "quillfen/dat/database.hpp"
+#include "support/keyed_world.hpp"
 #include "support/memory_file.hpp"
 #include "tool-support/gltf_writer.hpp"
 
@@ -134,19 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemoryFile portal_file;
   static fuzz::MemoryFile cell_file;
 
-  // Bytes 0-1: the landblock key; then the two DATs, split as split_input says (the scene
-  // harness's inputs).
-  if (size < 2) return 0;
-  const auto landblock = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const auto [portal_bytes, cell_bytes] = fuzz::split_input(std::span(data + 2, size - 2));
-  portal_file.assign(portal_bytes);
-  cell_file.assign(cell_bytes);
-  auto portal = dat::DatDatabase::open(portal_file.path());
-  if (!portal) return 0;
-  auto cell = dat::DatDatabase::open(cell_file.path());
-  if (!cell) return 0;
+  // Bytes 0-1: the landblock key; then the two DATs (open_landblock_world).
+  auto world = fuzz::open_landblock_world(std::span(data, size), portal_file, cell_file);
+  if (!world) return 0;
 
-  const audit::LandblockScene scene = audit::landblock_scene(*portal, *cell, landblock);
+  const audit::LandblockScene scene = audit::landblock_scene(world->portal, world->cell, world->key);
   const tool::GltfDocument document = tool::landblock_document(scene);
   const tool::GltfSurfaces surfaces = [](std::uint32_t id) { return surface_of(id); };
 

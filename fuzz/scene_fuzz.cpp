@@ -10,6 +10,7 @@
 
 #include "quillfen/audit/scene.hpp"
 #include "quillfen/dat/database.hpp"
+#include "support/keyed_world.hpp"
 #include "support/memory_file.hpp"
 
 namespace {
@@ -100,31 +101,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::MemoryFile portal_file;
   static fuzz::MemoryFile cell_file;
 
-  // Bytes 0-1: the landblock key; then the two DATs, split as split_input says.
-  if (size < 2) return 0;
-  const auto landblock = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-  const auto [portal_bytes, cell_bytes] = fuzz::split_input(std::span(data + 2, size - 2));
-  portal_file.assign(portal_bytes);
-  cell_file.assign(cell_bytes);
-  auto portal = dat::DatDatabase::open(portal_file.path());
-  if (!portal) return 0;
-  auto cell = dat::DatDatabase::open(cell_file.path());
-  if (!cell) return 0;
+  // Bytes 0-1: the landblock key; then the two DATs (open_landblock_world).
+  auto world = fuzz::open_landblock_world(std::span(data, size), portal_file, cell_file);
+  if (!world) return 0;
+  const std::uint16_t landblock = world->key;
+  dat::DatDatabase& portal = world->portal;
+  dat::DatDatabase& cell = world->cell;
 
-  const audit::LandblockScene scene = audit::landblock_scene(*portal, *cell, landblock);
+  const audit::LandblockScene scene = audit::landblock_scene(portal, cell, landblock);
   check_scene(scene);
   // Built again through one cache shared by two scenes, each with the work budget a fresh
   // open gives: the same placements, warnings and meshes, the second scene's meshes the
   // first's own.
   const auto restart = [&] {
-    portal->restart_work_budget();
-    cell->restart_work_budget();
+    portal.restart_work_budget();
+    cell.restart_work_budget();
   };
   restart();
-  audit::MeshCache cache(*portal);
-  const audit::LandblockScene first = audit::landblock_scene(*portal, *cell, landblock, cache);
+  audit::MeshCache cache(portal);
+  const audit::LandblockScene first = audit::landblock_scene(portal, cell, landblock, cache);
   restart();
-  const audit::LandblockScene again = audit::landblock_scene(*portal, *cell, landblock, cache);
+  const audit::LandblockScene again = audit::landblock_scene(portal, cell, landblock, cache);
   for (const audit::LandblockScene* other : {&first, &again}) {
     require(other->placements == scene.placements && other->warnings == scene.warnings);
     require(other->meshes.size() == scene.meshes.size());

@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto width = static_cast<std::uint32_t>(texture->width);
   const auto height = static_cast<std::uint32_t>(texture->height);
-  if (texture->width < 0 || texture->height < 0 || rgba->size() != std::uint64_t{width} * height * 4) {
+  if (texture->width < 0 || texture->height < 0 || rgba->width != width || rgba->height != height ||
+      rgba->pixels.size() != std::uint64_t{width} * height * 4) {
     std::abort();
   }
-  const sc::ImageStats stats = sc::compute_stats(*rgba, width, height);
+  const sc::ImageStats stats = sc::compute_stats(rgba->pixels, width, height);
   static_cast<void>(sc::classify(stats, texture->id));
   return 0;
 }

@@ -33,7 +33,9 @@ for path in bin/surface-classify-audit bin/quillfen-world-audit bin/quillfen bin
   include/quillfen/audit/landblock_audit.hpp include/quillfen/audit/world_audit.hpp; do
   [[ -e "$prefix/$path" ]] || fail "$path is not installed"
 done
-[[ -e "$prefix/include/quillfen/dat/internal" ]] && fail "internal headers are installed"
+for internal in include/quillfen/dat/internal include/quillfen/dat/detail; do
+  [[ -e "$prefix/$internal" ]] && fail "internal headers are installed: $internal"
+done
 config="$(find "$prefix" -name quillfenConfig.cmake)"
 pc="$(find "$prefix" -name quillfen-dat.pc)"
 audit_pc="$(find "$prefix" -name quillfen-audit.pc)"

@@ -58,7 +58,7 @@ struct CallableLookup {
 };
 
 py::array_t<std::uint8_t> texture_to_rgba(const ft::Texture& texture, const py::object& palette_lookup) {
-  std::expected<std::vector<std::uint8_t>, ft::TextureError> pixels;
+  std::expected<dat::RgbaImage, ft::TextureError> pixels;
   if (py::isinstance<PyDat>(palette_lookup)) {
     pixels = run_on(palette_lookup.cast<const PyDat&>(), [&texture](DatHandle& handle) {
       std::optional<std::uint32_t> looked_up;
@@ -81,9 +81,9 @@ py::array_t<std::uint8_t> texture_to_rgba(const ft::Texture& texture, const py::
     if (lookup.raised) throw std::move(*lookup.raised);
   }
   if (!pixels) raise_texture_error(pixels.error());
-  // to_rgba8 succeeds only for sides it has checked to be non-negative and within limits.
-  return rgba_array(std::move(*pixels), static_cast<std::uint32_t>(texture.width),
-                    static_cast<std::uint32_t>(texture.height));
+  const std::uint32_t width = pixels->width;
+  const std::uint32_t height = pixels->height;
+  return rgba_array(std::move(pixels->pixels), width, height);
 }
 
 using ImageArray = py::array_t<std::uint8_t, py::array::c_style>;

@@ -3,13 +3,13 @@
 // CMakeLists.txt), which first writes:
 //   $QUILLFEN_BROWSER_WORK/costs/   quillfen-world-audit --html --costs --check
 //   $QUILLFEN_BROWSER_WORK/audit/   quillfen-world-audit --html (without costs)
-import { test, before, after, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { launchBrowser, openPage, waitForView } from './browser.mjs';
+import { pageSession, waitForView } from './browser.mjs';
 
 const work = process.env.QUILLFEN_BROWSER_WORK;
 if (!work) throw new Error('QUILLFEN_BROWSER_WORK is not set: run the browser tests through CTest');
@@ -19,26 +19,9 @@ const pageUrl = pathToFileURL(path.join(dir, 'report', 'index.html')).href;
 const plainUrl = pathToFileURL(path.join(work, 'audit', 'report', 'index.html')).href;
 const hexOf = (text) => text.replace(/^0x/, '').toUpperCase();
 
-let chromium;
-let current = null;
-
-before(async () => { chromium = await launchBrowser(); });
-after(async () => { await chromium.close(); });
-
-afterEach(async () => {
-  if (!current) return;
-  const problems = current.problems();
-  await current.page.close();
-  current = null;
-  assert.deepEqual(problems, []);
-});
-
-async function open(url, view) {
-  current = await openPage(chromium.browser);
-  await current.page.goto(url);
-  await waitForView(current.page, view);
-  return current.page;
-}
+// Each test opens one of the two reports at a hash of its own.
+const session = pageSession(pageUrl);
+const open = (url, view) => session.open('', view, url);
 
 const tableKeys = (page) => page.$$eval('.costs-table tbody tr', (rows) => rows.map((r) => r.dataset.landblock));
 

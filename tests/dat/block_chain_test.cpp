@@ -12,6 +12,7 @@
 
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/internal/block_reader.hpp"
+#include "quillfen/dat/internal/database_internals.hpp"
 #include "support/dat_image.hpp"
 #include "support/temp_dir.hpp"
 
@@ -64,7 +65,7 @@ TEST_P(ChainSplitTest, ReassemblesTheDataWhateverTheSplit) {
     image.put_chain(blocks, data);
     image.reserve_file(4096 + 64 * block);
     const DatDatabase db = open_image(image);
-    const auto read = db.read_file_data(blocks[0], size);
+    const auto read = DatDatabaseInternals::read_file_data(db, blocks[0], size);
     ASSERT_TRUE(read) << "size " << size << ": " << read.error().message();
     ASSERT_EQ(*read, data) << "size " << size;
   }
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ChainSplitTest,
 TEST(BlockChainTest, SizeZeroReadsNothing) {
   DatImage image(1024);
   const DatDatabase db = open_image(image);
-  const auto read = db.read_file_data(0xFFFFFFF0, 0);
+  const auto read = DatDatabaseInternals::read_file_data(db, 0xFFFFFFF0, 0);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->empty());
 }
@@ -91,7 +92,7 @@ TEST(BlockChainTest, SecondBlockGivesTheRestWhetherOrNotItLinksOn) {
     image.put_chain(blocks, data);
     image.put_u32(3072, second_link);  // a chain that goes on is not followed
     const DatDatabase db = open_image(image);
-    EXPECT_EQ(*db.read_file_data(1024, 2000), data) << second_link;
+    EXPECT_EQ(*DatDatabaseInternals::read_file_data(db, 1024, 2000), data) << second_link;
   }
 }
 
@@ -101,7 +102,7 @@ TEST(BlockChainTest, LastBlockSuppliesEverythingContiguously) {
   const std::uint32_t blocks[] = {1024};
   image.put_chain(blocks, data);  // link 0, then 500 bytes straight through later "blocks"
   const DatDatabase db = open_image(image);
-  EXPECT_EQ(*db.read_file_data(1024, 500), data);
+  EXPECT_EQ(*DatDatabaseInternals::read_file_data(db, 1024, 500), data);
 }
 
 TEST(BlockChainTest, ChainEndingEarlyInsideAConsecutiveRunReadsOnContiguously) {
@@ -112,7 +113,7 @@ TEST(BlockChainTest, ChainEndingEarlyInsideAConsecutiveRunReadsOnContiguously) {
   image.put_chain(blocks, data);
   image.reserve_file(4096);
   const DatDatabase db = open_image(image);
-  EXPECT_EQ(*db.read_file_data(1024, 100), data);
+  EXPECT_EQ(*DatDatabaseInternals::read_file_data(db, 1024, 100), data);
 }
 
 TEST(BlockChainTest, ChainRunningOffTheFileIsAnIoError) {
@@ -121,7 +122,7 @@ TEST(BlockChainTest, ChainRunningOffTheFileIsAnIoError) {
   image.put_chain(blocks, pattern(80));
   image.put_u32(1088, 0x00100000);  // links far past the end
   const DatDatabase db = open_image(image);
-  const auto read = db.read_file_data(1024, 200);
+  const auto read = DatDatabaseInternals::read_file_data(db, 1024, 200);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().message(), "IO error: failed to fill whole buffer");
 }
@@ -132,7 +133,7 @@ TEST(BlockChainTest, LoopWithDataRepeatsItUntilTheSizeIsIn) {
   image.put_bytes(1028, Bytes{1, 2, 3, 4});
   image.reserve_file(2048);
   const DatDatabase db = open_image(image);
-  EXPECT_EQ(*db.read_file_data(1024, 12), (Bytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+  EXPECT_EQ(*DatDatabaseInternals::read_file_data(db, 1024, 12), (Bytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
 TEST(BlockChainTest, LoopThatCarriesNoDataIsCutOff) {
@@ -141,7 +142,7 @@ TEST(BlockChainTest, LoopThatCarriesNoDataIsCutOff) {
   image.put_u32(1028, 1024);
   image.reserve_file(4096);
   const DatDatabase db = open_image(image);
-  const auto read = db.read_file_data(1024, 16);
+  const auto read = DatDatabaseInternals::read_file_data(db, 1024, 16);
   ASSERT_FALSE(read);
   EXPECT_NE(read.error().get_if<dat_error::Corruption>(), nullptr) << read.error().debug();
 }
@@ -384,7 +385,7 @@ TEST(LinkOnlyChainBudgetTest, EachBlockBeforeTheLastTakesItsLinkWord) {
   EXPECT_EQ(db.work_budget().spent(), kFileSize + 4 * 2);
   EXPECT_TRUE(db.work_budget().refused());
   // Outside the budget the same chain reads in full.
-  EXPECT_EQ(*db.read_file_data(f.chain.first, kFileSize), pattern(kFileSize));
+  EXPECT_EQ(*DatDatabaseInternals::read_file_data(db, f.chain.first, kFileSize), pattern(kFileSize));
 }
 
 }  // namespace

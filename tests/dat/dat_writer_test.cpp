@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "quillfen/dat/internal/database_internals.hpp"
 #include "quillfen/dat/internal/dat_writer_layout.hpp"
 #include "support/temp_dir.hpp"
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DatWriterRoundTripTest,
 
 // Reads a node's first branch slot straight from the file.
 std::uint32_t first_branch(const DatDatabase& db, std::uint32_t node) {
-  const Bytes slot = db.read_file_data(node, 4).value();
+  const Bytes slot = DatDatabaseInternals::read_file_data(db, node, 4).value();
   Reader reader(slot);
   return reader.read_u32_le().value();
 }

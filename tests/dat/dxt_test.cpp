@@ -78,9 +78,9 @@ Bytes concat(Bytes a, const Bytes& b) {
   return a;
 }
 
-Rgba pixel(const Bytes& image, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
-  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
-  return {image[at], image[at + 1], image[at + 2], image[at + 3]};
+Rgba pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
 }
 
 constexpr std::array<std::uint32_t, 16> kFirstFour = {0, 1, 2, 3};
@@ -89,38 +89,38 @@ constexpr std::array<std::uint32_t, 16> kFirstFour = {0, 1, 2, 3};
 
 TEST(Dxt1Test, FourColourBlockWhenC0IsGreater) {
   const auto image = decompress_dxt1(colour_block(0xF800, 0x0000, kFirstFour), 4, 4).value();
-  ASSERT_EQ(image.size(), 64u);
-  EXPECT_EQ(pixel(image, 4, 0, 0), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 4, 1, 0), (Rgba{0, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 4, 2, 0), (Rgba{170, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 4, 3, 0), (Rgba{85, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 4, 3, 3), (Rgba{255, 0, 0, 255}));  // index 0
+  ASSERT_EQ(image.pixels.size(), 64u);
+  EXPECT_EQ(pixel(image, 0, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 1, 0), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 2, 0), (Rgba{170, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 3, 0), (Rgba{85, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 3, 3), (Rgba{255, 0, 0, 255}));  // index 0
 }
 
 TEST(Dxt1Test, ThreeColoursAndTransparentBlackWhenC0IsNotGreater) {
   const auto image = decompress_dxt1(colour_block(0x001F, 0xF800, kFirstFour), 4, 4).value();
-  EXPECT_EQ(pixel(image, 4, 0, 0), (Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(image, 4, 1, 0), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 4, 2, 0), (Rgba{127, 0, 127, 255}));
-  EXPECT_EQ(pixel(image, 4, 3, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 0, 0), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(image, 1, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 2, 0), (Rgba{127, 0, 127, 255}));
+  EXPECT_EQ(pixel(image, 3, 0), (Rgba{0, 0, 0, 0}));
 
   // Equal endpoints take the three-colour rule too.
   const auto equal = decompress_dxt1(colour_block(0x7BEF, 0x7BEF, kFirstFour), 4, 4).value();
   const Rgba grey{static_cast<std::uint8_t>(expand5(15)), static_cast<std::uint8_t>(expand6(31)),
                   static_cast<std::uint8_t>(expand5(15)), 255};
-  EXPECT_EQ(pixel(equal, 4, 2, 0), grey);
-  EXPECT_EQ(pixel(equal, 4, 3, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(equal, 2, 0), grey);
+  EXPECT_EQ(pixel(equal, 3, 0), (Rgba{0, 0, 0, 0}));
 }
 
 TEST(Dxt3Test, AlwaysFourColoursWithNibbleAlpha) {
   // Alpha nibbles of texels 0..3: 0, 1, 2, 15 (byte 0 = 0x10, byte 1 = 0xF2).
   const Bytes alpha{0x10, 0xF2, 0, 0, 0, 0, 0, 0xFF};
   const auto image = decompress_dxt3(concat(alpha, colour_block(0x001F, 0xF800, {2, 2, 2, 3})), 4, 4).value();
-  EXPECT_EQ(pixel(image, 4, 0, 0), (Rgba{85, 0, 170, 0}));
-  EXPECT_EQ(pixel(image, 4, 1, 0), (Rgba{85, 0, 170, 17}));
-  EXPECT_EQ(pixel(image, 4, 2, 0), (Rgba{85, 0, 170, 34}));
-  EXPECT_EQ(pixel(image, 4, 3, 0), (Rgba{170, 0, 85, 255}));
-  EXPECT_EQ(pixel(image, 4, 3, 3), (Rgba{0, 0, 255, 255}));  // texel 15: index 0, high nibble of byte 7
+  EXPECT_EQ(pixel(image, 0, 0), (Rgba{85, 0, 170, 0}));
+  EXPECT_EQ(pixel(image, 1, 0), (Rgba{85, 0, 170, 17}));
+  EXPECT_EQ(pixel(image, 2, 0), (Rgba{85, 0, 170, 34}));
+  EXPECT_EQ(pixel(image, 3, 0), (Rgba{170, 0, 85, 255}));
+  EXPECT_EQ(pixel(image, 3, 3), (Rgba{0, 0, 255, 255}));  // texel 15: index 0, high nibble of byte 7
 }
 
 struct Dxt5AlphaCase {
@@ -138,8 +138,8 @@ TEST_P(Dxt5AlphaTest, InterpolatesByTheOrderOfTheEndpoints) {
   indices[9] = c.index;
   const auto data = concat(dxt5_alpha_block(c.a0, c.a1, indices), colour_block(0xFFFF, 0x0000, {}));
   const auto image = decompress_dxt5(data, 4, 4).value();
-  EXPECT_EQ(pixel(image, 4, 1, 2), (Rgba{255, 255, 255, c.alpha}));
-  EXPECT_EQ(pixel(image, 4, 0, 0)[3], c.a0);
+  EXPECT_EQ(pixel(image, 1, 2), (Rgba{255, 255, 255, c.alpha}));
+  EXPECT_EQ(pixel(image, 0, 0)[3], c.a0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,8 +153,8 @@ TEST(Dxt5Test, ColoursAlwaysUseTheFourColourRule) {
   std::array<std::uint64_t, 16> indices{};
   const auto data = concat(dxt5_alpha_block(255, 0, indices), colour_block(0x001F, 0xF800, kFirstFour));
   const auto image = decompress_dxt5(data, 4, 4).value();
-  EXPECT_EQ(pixel(image, 4, 2, 0), (Rgba{85, 0, 170, 255}));
-  EXPECT_EQ(pixel(image, 4, 3, 0), (Rgba{170, 0, 85, 255}));
+  EXPECT_EQ(pixel(image, 2, 0), (Rgba{85, 0, 170, 255}));
+  EXPECT_EQ(pixel(image, 3, 0), (Rgba{170, 0, 85, 255}));
 }
 
 // ---- an independent, texel-by-texel reading of the formats ----
@@ -211,7 +211,7 @@ Bytes reference_decode(int format, const Bytes& data, std::uint32_t width, std::
   return out;
 }
 
-using Decompress = std::optional<Bytes> (*)(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t);
+using Decompress = std::optional<RgbaImage> (*)(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t);
 
 struct FormatCase {
   int format;
@@ -240,7 +240,7 @@ TEST_P(DxtWalkTest, MatchesTheTexelByTexelReading) {
         const Bytes cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
         const auto image = c.decompress(cut, width, height);
         ASSERT_TRUE(image);
-        ASSERT_EQ(*image, reference_decode(c.format, cut, width, height))
+        ASSERT_EQ(*image, (RgbaImage{width, height, reference_decode(c.format, cut, width, height)}))
             << width << " x " << height << ", " << size << " bytes";
       }
     }
@@ -252,7 +252,7 @@ TEST_P(DxtWalkTest, EmptySizeGivesAnEmptyImage) {
   for (const auto& [w, h] : {std::pair{0u, 0u}, std::pair{0u, 4u}, std::pair{4u, 0u}}) {
     const auto image = GetParam().decompress(data, w, h);
     ASSERT_TRUE(image);
-    EXPECT_TRUE(image->empty());
+    EXPECT_EQ(*image, (RgbaImage{w, h, {}}));
   }
 }
 
@@ -265,7 +265,7 @@ TEST_P(DxtWalkTest, SizesBeyondTheTextureLimitsAreRefused) {
   // The largest admitted image is still produced (all zero: no data for it).
   const auto largest = GetParam().decompress({}, kMaxTextureSide, 2048);
   ASSERT_TRUE(largest);
-  EXPECT_EQ(largest->size(), kMaxTexturePixels * 4);
+  EXPECT_EQ(largest->pixels.size(), kMaxTexturePixels * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DxtWalkTest,
@@ -280,22 +280,23 @@ TEST(Dxt1Test, PartialEdgeBlocksWriteOnlyInsideTexels) {
   for (const auto c : colours) data = concat(data, colour_block(c, 0, {}));
   data.resize(data.size() + 8, 0x55);  // a fifth block, never read
   const auto image = decompress_dxt1(data, 5, 5).value();
-  ASSERT_EQ(image.size(), 100u);
-  EXPECT_EQ(pixel(image, 5, 3, 3), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 5, 4, 0), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(pixel(image, 5, 0, 4), (Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(pixel(image, 5, 4, 4), (Rgba{255, 255, 255, 255}));
+  ASSERT_EQ(image.width, 5u);
+  ASSERT_EQ(image.pixels.size(), 100u);
+  EXPECT_EQ(pixel(image, 3, 3), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 4, 0), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(image, 0, 4), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(image, 4, 4), (Rgba{255, 255, 255, 255}));
 }
 
 TEST(Dxt1Test, ShortDataStopsTheWalkAndLeavesZeros) {
   const Bytes block = colour_block(0xF800, 0, {});
-  EXPECT_EQ(decompress_dxt1(Bytes(block.begin(), block.end() - 1), 4, 4).value(), Bytes(64, 0));
+  EXPECT_EQ(decompress_dxt1(Bytes(block.begin(), block.end() - 1), 4, 4).value().pixels, Bytes(64, 0));
 
   // 8 x 4 with 12 bytes: the first block decodes, the second stays transparent black.
   const auto image = decompress_dxt1(concat(block, Bytes{1, 2, 3, 4}), 8, 4).value();
-  EXPECT_EQ(pixel(image, 8, 3, 3), (Rgba{255, 0, 0, 255}));
-  EXPECT_EQ(pixel(image, 8, 4, 0), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(pixel(image, 8, 7, 3), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 3, 3), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 4, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 7, 3), (Rgba{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_P(DirectFormatTest, ConvertsEachPixelByItsFormat) {
   const auto& c = GetParam();
   const auto rgba = to_rgba8(make_texture(c.width, c.height, c.format, c.data), kNoLookup);
   ASSERT_TRUE(rgba) << describe(rgba.error());
-  EXPECT_EQ(*rgba, c.expected);
+  EXPECT_EQ(*rgba, (RgbaImage{static_cast<std::uint32_t>(c.width), static_cast<std::uint32_t>(c.height), c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +199,7 @@ TEST(DirectLayoutTest, MatchesTheLayoutTableOnRandomImages) {
     }
     const auto rgba = to_rgba8(make_texture(width, height, layout.format, data), kNoLookup);
     ASSERT_TRUE(rgba) << describe(rgba.error());
-    EXPECT_EQ(*rgba, expected) << "format " << layout.format;
+    EXPECT_EQ(rgba->pixels, expected) << "format " << layout.format;
   }
 }
 
@@ -222,7 +222,7 @@ TEST_P(InsufficientDataTest, FailsOneByteShortAndSucceedsAtTheExactSize) {
 
   const auto exact = to_rgba8(make_texture(c.width, c.height, c.format, Bytes(c.size), 9), lookup.function());
   ASSERT_TRUE(exact) << describe(exact.error());
-  EXPECT_EQ(exact->size(), static_cast<std::size_t>(c.width * c.height * 4));
+  EXPECT_EQ(exact->pixels.size(), static_cast<std::size_t>(c.width * c.height * 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, InsufficientDataTest,
@@ -302,7 +302,7 @@ TEST(PalettedFormatTest, IndexMustBeBelowThePaletteLength) {
   RecordingLookup lookup{Palette{1, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF0000FF}}, {}};
   const auto ok = to_rgba8(make_texture(1, 1, 41, {3}, 7), lookup.function());
   ASSERT_TRUE(ok) << describe(ok.error());
-  EXPECT_EQ(*ok, (Bytes{0, 0, 0xFF, 0xFF}));
+  EXPECT_EQ(ok->pixels, (Bytes{0, 0, 0xFF, 0xFF}));
 
   const auto bad = to_rgba8(make_texture(3, 1, 41, {0, 1, 4}, 7), lookup.function());
   ASSERT_FALSE(bad);
@@ -313,7 +313,7 @@ TEST(PalettedFormatTest, ColoursKeepTheirOwnAlpha) {
   RecordingLookup lookup{Palette{1, {0x00FF8000, 0x7F010203}}, {}};
   const auto rgba = to_rgba8(make_texture(2, 1, 41, {0, 1}, 7), lookup.function());
   ASSERT_TRUE(rgba) << describe(rgba.error());
-  EXPECT_EQ(*rgba, (Bytes{0xFF, 0x80, 0x00, 0x00, 0x01, 0x02, 0x03, 0x7F}));
+  EXPECT_EQ(rgba->pixels, (Bytes{0xFF, 0x80, 0x00, 0x00, 0x01, 0x02, 0x03, 0x7F}));
 }
 
 TEST(PalettedFormatTest, Index16ReadsLittleEndianIndices) {
@@ -323,7 +323,7 @@ TEST(PalettedFormatTest, Index16ReadsLittleEndianIndices) {
   const auto rgba = to_rgba8(make_texture(2, 1, 101, {0x01, 0x01, 0x2B, 0x01}, 7), lookup.function());
   ASSERT_TRUE(rgba) << describe(rgba.error());
   // Entries 257 (0x101) and 299 (0x12B): blue is the low byte of the index.
-  EXPECT_EQ(*rgba, (Bytes{0x00, 0x01, 0x01, 0xFF, 0x00, 0x01, 0x2B, 0xFF}));
+  EXPECT_EQ(rgba->pixels, (Bytes{0x00, 0x01, 0x01, 0xFF, 0x00, 0x01, 0x2B, 0xFF}));
 
   const auto bad = to_rgba8(make_texture(1, 1, 101, {0x2C, 0x01}, 7), lookup.function());
   ASSERT_FALSE(bad);
@@ -335,14 +335,14 @@ TEST(PalettedFormatTest, LooksUpItsPaletteOnceByItsId) {
   const auto rgba = to_rgba8(make_texture(4, 4, 41, Bytes(16, 0), 0x0400007E), lookup.function());
   ASSERT_TRUE(rgba) << describe(rgba.error());
   EXPECT_EQ(lookup.requested, std::vector<std::uint32_t>{0x0400007E});
-  EXPECT_EQ(*rgba, Bytes(64, 0xFF));
+  EXPECT_EQ(rgba->pixels, Bytes(64, 0xFF));
 }
 
 TEST(PalettedFormatTest, EmptyImageStillLooksUpThePalette) {
   RecordingLookup lookup{Palette{1, {}}, {}};
   const auto rgba = to_rgba8(make_texture(0, 0, 101, {}, 3), lookup.function());
   ASSERT_TRUE(rgba) << describe(rgba.error());
-  EXPECT_TRUE(rgba->empty());
+  EXPECT_TRUE(rgba->pixels.empty());
   EXPECT_EQ(lookup.requested, std::vector<std::uint32_t>{3});
 }
 
@@ -385,7 +385,7 @@ TEST(PalettedFormatTest, LookupFailurePassesItsTextOnBeforeTheDataCheck) {
 }
 
 TEST(DxtFormatTest, HandsTheDataToTheMatchingDecompressor) {
-  using Decompress = std::optional<Bytes> (*)(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t);
+  using Decompress = std::optional<RgbaImage> (*)(std::span<const std::uint8_t>, std::uint32_t, std::uint32_t);
   const std::pair<TextureFormat, Decompress> formats[] = {{TextureFormat::Dxt1, decompress_dxt1},
                                                           {TextureFormat::Dxt3, decompress_dxt3},
                                                           {TextureFormat::Dxt5, decompress_dxt5}};

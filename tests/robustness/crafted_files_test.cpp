@@ -1,27 +1,27 @@
-// Crafted files and hostile surroundings, each run of the real binary capped at 20 s of
-// processor time (more for sanitizer builds) and 2 GB: DATs built to cost as much as possible for their size, consoles that cannot be
-// written, outputs that cannot be finished. Every run must end by itself with status 0
-// or 1, an "Error:" report on 1, complete outputs on 0, and no earlier output destroyed.
+// Every program on the crafted DAT pairs, from one table: DATs built to cost as much as
+// possible for their size (crafted_worlds.hpp) and damaged copies of the small world. A
+// row writes its pair and says, program by program, whether the program runs on it and
+// what it must make of it beyond a clean end (program_runs.hpp). Each run of the real
+// binary is capped at 20 s of processor time (more for sanitizer builds) and 2 GB.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "quillfen/dat/database.hpp"
 #include "quillfen/dat/utils.hpp"
+#include "quillfen/dat/work_budget.hpp"
 #include "robustness/crafted_dat.hpp"
 #include "robustness/crafted_worlds.hpp"
 #include "robustness/damaged_world.hpp"
+#include "robustness/program_runs.hpp"
 #include "robustness/tool_run.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,89 +30,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+using ClassifyCheck = std::function<void(const TempDir&, const ToolRun&)>;
+using RunCheck = std::function<void(const TempDir&, const ProcessResult&)>;
 
-// A P6 file whose pixel bytes are all there: header, then exactly width x height x 3.
-bool complete_ppm(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char start[64] = {};
-  const std::size_t got = std::fread(start, 1, sizeof start - 1, file);
-  std::fclose(file);
-  unsigned width = 0;
-  unsigned height = 0;
-  if (std::sscanf(std::string(start, got).c_str(), "P6\n%u %u\n255\n", &width, &height) != 2) return false;
-  const std::string header = fmt::format("P6\n{} {}\n255\n", width, height);
-  return std::string_view(start, got).starts_with(header) &&
-         fs::file_size(path) == header.size() + std::uint64_t{width} * height * 3;
-}
-
-constexpr std::string_view kPreviousJson = "{\"previous\": true}";
-constexpr std::string_view kPreviousSheet = "P6\n1 1\n255\nabc";
-
-// Outputs of an earlier run, which a failed run must leave as they are.
-void place_previous_outputs(const TempDir& dir) {
-  fs::create_directories(dir / "out");
-  write_file_bytes(dir / "out" / "audit.json", std::span(reinterpret_cast<const std::uint8_t*>(kPreviousJson.data()),
-                                                         kPreviousJson.size()));
-  write_file_bytes(dir / "out" / "sheet.ppm", std::span(reinterpret_cast<const std::uint8_t*>(kPreviousSheet.data()),
-                                                        kPreviousSheet.size()));
-}
-
-// What every run must satisfy, whatever it was given.
-void expect_clean_end(const TempDir& dir, const ToolRun& run) {
-  ASSERT_FALSE(run.result.timed_out) << run.result.err.substr(0, 2000);
-  ASSERT_TRUE(run.result.exit_status == 0 || run.result.exit_status == 1)
-      << "status " << run.result.exit_status << " after " << run.result.cpu_seconds << " s of processor time\n"
-      << run.result.err.substr(0, 4000);
-  EXPECT_TRUE(run.dats_unchanged);
-  EXPECT_TRUE(run.only_outputs_written) << run.unexpected_files;
-  const fs::path json = dir / "out" / "audit.json";
-  const fs::path sheet = dir / "out" / "sheet.ppm";
-  if (run.result.exit_status == 0) {
-    EXPECT_TRUE(nlohmann::json::accept(read_text(json)));
-    EXPECT_TRUE(complete_ppm(sheet));
-  } else {
-    EXPECT_NE(run.result.err.find("Error: "), std::string::npos) << run.result.err;
-    // Each output is the earlier one or a complete new one, never something in between.
-    const std::string json_text = read_text(json);
-    EXPECT_TRUE(json_text == kPreviousJson || nlohmann::json::accept(json_text)) << json_text.substr(0, 200);
-    EXPECT_TRUE(complete_ppm(sheet) || read_text(sheet) == kPreviousSheet);
-  }
-}
-
-nlohmann::json audit_json(const TempDir& dir) { return nlohmann::json::parse(read_text(dir / "out" / "audit.json")); }
-
-// ---- DATs that cost the most for their size ----
-
-struct CraftedCase {
-  const char* name;
-  std::function<void(const std::filesystem::path&)> write_dats;
+// A pair, and each program's column: absent, the program is not run on it; present, the
+// run must end cleanly and then pass the check (an empty one asks for nothing more).
+struct CraftedFile {
+  std::string name;
+  std::function<void(const fs::path&)> write_dats;
   // Shown only where an allocation can fail: sanitizer builds cap resident memory, not
   // address space, and their allocator ends the process instead of failing.
   bool needs_address_space_cap = false;
-  std::function<void(const TempDir&, const ToolRun&)> check;
+  std::optional<ClassifyCheck> classify = std::nullopt;  // surface-classify-audit
+  std::optional<RunCheck> world = std::nullopt;          // quillfen-world-audit
+  std::optional<RunCheck> check = std::nullopt;          // quillfen check
+  bool diff = false;                      // quillfen diff against the small world and itself
+  bool quillfen = false;                  // quillfen ls, show and export
 };
 
-void PrintTo(const CraftedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CraftedFile& c, std::ostream* os) { *os << c.name; }
 
-class CraftedDats : public ::testing::TestWithParam<CraftedCase> {};
-
-TEST_P(CraftedDats, RunEndsCleanlyWithinTheCaps) {
+bool skipped_under_sanitizers([[maybe_unused]] const CraftedFile& file) {
 #ifdef QUILLFEN_SANITIZED
-  if (GetParam().needs_address_space_cap) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+  return file.needs_address_space_cap;
+#else
+  return false;
 #endif
-  TempDir dir;
-  GetParam().write_dats(dir.path());
-  place_previous_outputs(dir);
-  const ToolRun run = run_tool_in(dir);
-  expect_clean_end(dir, run);
-  if (GetParam().check) GetParam().check(dir, run);
 }
+
+// ---- surface-classify-audit ----
 
 // Exactly as many surfaces decode as the default budget pays for: the GfxObj is read
 // once, then each surface costs its stored stream and its declared output.
-void check_shared_chain(const TempDir& dir, const ToolRun& run) {
+void classify_shared_chain(const TempDir& dir, const ToolRun& run) {
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   const std::uint64_t gfx_bytes = gfx_obj_listing(shared_surface_ids()).size();
   const Bytes stream = zeros_stream(kSharedOutput);
@@ -120,7 +70,7 @@ void check_shared_chain(const TempDir& dir, const ToolRun& run) {
   const std::uint64_t budget = dat::default_work_budget(fs::file_size(dir / "portal.dat"));
   ASSERT_EQ(budget, dat::kMinWorkBudget);
   const std::uint64_t affordable = (budget - gfx_bytes) / per_surface;
-  const auto doc = audit_json(dir);
+  const auto doc = classify_run::audit_json(dir);
   EXPECT_EQ(doc["total_surfaces"], affordable);
   // The discovery of the EnvCell's own surface ids adds none: they are among the 1000.
   std::size_t warnings = 0;
@@ -130,278 +80,274 @@ void check_shared_chain(const TempDir& dir, const ToolRun& run) {
 
 // Each looping chain is given up within a few of its blocks, not after the quarter of a
 // billion that the 1 GiB file could hold.
-void check_only_the_solid_surface(const TempDir& dir, const ToolRun& run) {
+void classify_only_the_solid_surface(const TempDir& dir, const ToolRun& run) {
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
-  EXPECT_EQ(audit_json(dir)["total_surfaces"], 1);
+  EXPECT_EQ(classify_run::audit_json(dir)["total_surfaces"], 1);
   EXPECT_LT(run.result.cpu_seconds, kQuickRunCpuSeconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CraftedDats,
-    ::testing::Values(CraftedCase{"LandblockInfoOfTwoGiB", write_landblock_info_of_two_gib, true,
-                                  [](const TempDir& dir, const ToolRun& run) {
-                                    ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
-                                    EXPECT_GE(audit_json(dir)["total_surfaces"], 1);  // the EnvCell's
-                                  }},
-                      CraftedCase{"CompressedSurfaceDeclaringFourGiB", write_surface_declaring_four_gib, true,
-                                  [](const TempDir& dir, const ToolRun& run) {
-                                    // The huge one may decode (as zeros) or warn; the run goes on either way.
-                                    ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
-                                    EXPECT_EQ(audit_json(dir)["surfaces"][0]["did"], "0x08000001");
-                                  }},
-                      CraftedCase{"SurfacesSharingOneExpandingChain", write_surfaces_sharing_one_chain, false,
-                                  check_shared_chain},
-                      CraftedCase{"LoopingChainsOfFourByteBlocks", write_looping_four_byte_blocks, false,
-                                  check_only_the_solid_surface}),
-    [](const auto& test) { return std::string(test.param.name); });
+// ---- quillfen-world-audit ----
 
-// ---- consoles that cannot be written ----
+// Each unique surface is decoded once, but all of them share the chain: the portal's work
+// budget pays for as many as the single tool decodes. Once it is spent the run is redone
+// on one thread, so exactly those decode, whatever the number of workers.
+void world_shared_chain(const TempDir& dir, const ProcessResult& result) {
+  const std::uint64_t gfx_bytes = gfx_obj_listing(shared_surface_ids()).size();
+  const Bytes stream = zeros_stream(kSharedOutput);
+  const std::uint64_t per_surface = stream.size() + dat::utils::lrs_output_limit(stream);
+  const std::uint64_t affordable = (dat::default_work_budget(fs::file_size(dir / "portal.dat")) - gfx_bytes) / per_surface;
+  const auto doc = world_run::world_json(dir);
+  EXPECT_EQ(doc["decoded"].get<std::uint64_t>(), affordable);
+  EXPECT_EQ(doc["decoded"].get<std::uint64_t>() + doc["failed"].get<std::uint64_t>(), kSharedSurfaces);
+  EXPECT_NE(result.err.find("auditing again on one thread"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("warn: the portal DAT's files cost more to read and expand than its work budget"),
+            std::string::npos)
+      << result.err;
+}
 
-// The outputs of the small world's audit with a working console, to compare against;
-// the run's directory, which the document names, is written DIR.
-struct Reference {
-  std::string json;
-  std::string sheet;
-};
+// ---- quillfen check ----
 
-Reference outputs_of(const TempDir& dir) {
-  std::string json = read_text(dir / "out" / "audit.json");
-  for (std::size_t at = 0; (at = json.find(dir.path().string(), at)) != std::string::npos;) {
-    json.replace(at, dir.path().string().size(), "DIR");
+// A file whose bytes cannot be had is a finding like any record that does not read.
+void expect_unreadable(const TempDir& dir, const ProcessResult& result, std::string_view id) {
+  ASSERT_EQ(result.exit_status, 1) << result.err;
+  const nlohmann::json doc = check_run::check_json(dir);
+  bool found = false;
+  for (const auto& finding : doc["findings"]) {
+    found = found || (finding["rule"] == "unreadable-record" && finding["id"] == id);
   }
-  return Reference{json, read_text(dir / "out" / "sheet.ppm")};
+  EXPECT_TRUE(found) << id << "\n" << doc.dump(2).substr(0, 3000);
 }
 
-const Reference& reference_outputs() {
-  static const Reference reference = [] {
-    TempDir dir;
-    const ToolRun run = run_tool_on(dir, small_world());
-    EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
-    return outputs_of(dir);
-  }();
-  return reference;
+RunCheck unreadable(std::vector<std::string> ids) {
+  return [wanted = std::move(ids)](const TempDir& dir, const ProcessResult& result) {
+    for (const std::string& id : wanted) expect_unreadable(dir, result, id);
+  };
 }
 
-struct StreamCase {
-  const char* name;
-  StreamTarget target;
-};
-
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
-
-const auto kUnwritableStreams =
-    ::testing::Values(StreamCase{"Closed", StreamTarget::Closed}, StreamCase{"Full", StreamTarget::DevFull},
-                      StreamCase{"ReaderGone", StreamTarget::BrokenPipe});
-
-class UnwritableStandardError : public ::testing::TestWithParam<StreamCase> {};
-
-// The log is lost, the audit is not: the same outputs, byte for byte, and status 0.
-TEST_P(UnwritableStandardError, TheRunCompletesWithTheSameOutputs) {
-  TempDir dir;
-  place_previous_outputs(dir);
-  ToolRunOptions options;
-  options.stderr_target = GetParam().target;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  expect_clean_end(dir, run);
-  EXPECT_EQ(run.result.exit_status, 0);
-  const Reference outputs = outputs_of(dir);
-  EXPECT_EQ(outputs.json, reference_outputs().json);
-  EXPECT_EQ(outputs.sheet, reference_outputs().sheet);
-}
-
-INSTANTIATE_TEST_SUITE_P(Streams, UnwritableStandardError, kUnwritableStreams,
-                         [](const auto& test) { return std::string(test.param.name); });
-
-class UnwritableStandardOutput : public ::testing::TestWithParam<StreamCase> {};
-
-// --help has one job: a help text that did not arrive is not a success.
-TEST_P(UnwritableStandardOutput, HelpFails) {
-  ProcessOptions options;
-  options.timeout = kRunBackstop;
-  options.out = GetParam().target;
-  const ProcessResult result = run_process(QUILLFEN_AUDIT_TOOL, {"--help"}, options);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(result.err.starts_with("Error: write standard output\n\nCaused by:\n    ")) << result.err;
-}
-
-// An output file on standard output is an output like any other: its failure is an error
-// that names it.
-TEST_P(UnwritableStandardOutput, AuditToStandardOutputIsAnError) {
-  TempDir dir;
-  ToolRunOptions options;
-  options.stdout_target = GetParam().target;
-  options.out = "/dev/stdout";
-  options.contact_sheet = false;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  ASSERT_FALSE(run.result.timed_out);
-  EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_NE(run.result.err.find("Error: write /dev/stdout\n"), std::string::npos) << run.result.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Streams, UnwritableStandardOutput, kUnwritableStreams,
-                         [](const auto& test) { return std::string(test.param.name); });
-
-// ---- outputs that cannot be finished ----
-
-// A file size limit stands in for a full disk: the write that passes it fails.
-TEST(HostileOutputs, DiskFullForTheJsonKeepsBothEarlierOutputs) {
-  TempDir dir;
-  place_previous_outputs(dir);
-  ToolRunOptions options;
-  options.file_size_bytes = reference_outputs().json.size() / 2;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  expect_clean_end(dir, run);
-  EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_NE(run.result.err.find(fmt::format("Error: write {}\n\nCaused by:\n    File too large\n",
-                                            (dir / "out" / "audit.json").string())),
+// Every surface shares one expanding chain: the work budget pays for some, the check is
+// redone on one thread once it is spent, and the rest are findings that name it.
+void check_budget_spent(const TempDir& dir, const ProcessResult& result) {
+  ASSERT_EQ(result.exit_status, 1) << result.err;
+  EXPECT_NE(result.err.find("checking again on one thread"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("warn: the portal DAT's files cost more to read and expand than its work budget"),
             std::string::npos)
-      << run.result.err;
-  EXPECT_EQ(read_text(dir / "out" / "audit.json"), kPreviousJson);
-  EXPECT_EQ(read_text(dir / "out" / "sheet.ppm"), kPreviousSheet);
-}
-
-TEST(HostileOutputs, DiskFullForTheSheetKeepsTheEarlierSheet) {
-  TempDir dir;
-  place_previous_outputs(dir);
-  ToolRunOptions options;
-  ASSERT_LT(reference_outputs().json.size(), reference_outputs().sheet.size());
-  options.file_size_bytes = (reference_outputs().json.size() + reference_outputs().sheet.size()) / 2;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  expect_clean_end(dir, run);
-  EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_NE(run.result.err.find(fmt::format("Error: write {}\n", (dir / "out" / "sheet.ppm").string())),
-            std::string::npos)
-      << run.result.err;
-  EXPECT_EQ(outputs_of(dir).json, reference_outputs().json);
-  EXPECT_EQ(read_text(dir / "out" / "sheet.ppm"), kPreviousSheet);
-}
-
-// As the DATs are opened without waiting for a writer, the outputs are opened without
-// waiting for a reader.
-TEST(HostileOutputs, FifoWithoutAReaderFailsAtOnce) {
-  TempDir dir;
-  fs::create_directories(dir / "out");
-  const fs::path fifo = dir / "out" / "audit.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  ToolRunOptions options;
-  options.out = fifo;
-  options.contact_sheet = false;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  ASSERT_FALSE(run.result.timed_out);
-  EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_NE(run.result.err.find(fmt::format("Error: write {}\n\nCaused by:\n    No such device or address\n",
-                                            fifo.string())),
-            std::string::npos)
-      << run.result.err;
-  EXPECT_TRUE(run.only_outputs_written) << run.unexpected_files;
-}
-
-TEST(HostileOutputs, FifoWithAReaderGetsTheWholeDocument) {
-  TempDir dir;
-  fs::create_directories(dir / "out");
-  const fs::path fifo = dir / "out" / "audit.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Open for reading and writing, so that neither this open nor the tool's waits; the
-  // document is far smaller than the pipe's buffer.
-  const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  ToolRunOptions options;
-  options.out = fifo;
-  options.contact_sheet = false;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  std::string received;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
-  ::close(reader);
-  EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
-  EXPECT_TRUE(nlohmann::json::accept(received)) << received;
-  EXPECT_EQ(nlohmann::json::parse(received)["total_surfaces"], 4);
-}
-
-// ---- a sheet larger than the memory it may use ----
-
-// 4 tiles of 5000 pixels make a sheet of 300 MB under a cap of 256 MiB: it can only be
-// written by streaming it, from the surfaces' images (which are far smaller than a tile).
-TEST(LargeSheet, StreamsUnderAMemoryCapSmallerThanItself) {
-  TempDir dir;
-  place_previous_outputs(dir);
-  ToolRunOptions options;
-  options.sheet_args = {"--tile", "5000", "--cols", "1"};
-  options.memory_bytes = 256 * kMiB;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  expect_clean_end(dir, run);
-  ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
-  EXPECT_EQ(fs::file_size(dir / "out" / "sheet.ppm"), std::string_view("P6\n5000 20000\n255\n").size() + 300000000u);
-}
-
-// ---- memory capped far below what a run needs ----
-
-// Somewhere in this range allocations start to fail at every step of a run, from parsing
-// the command line to writing the sheet; each run still ends with 0 or an error, its
-// outputs whole or as they were.
-TEST(TinyMemory, EveryCapEndsTheRunCleanly) {
-#ifdef QUILLFEN_SANITIZED
-  GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
-#endif
-  int failed = 0;
-  for (std::uint64_t cap = 6 * kMiB; cap <= 24 * kMiB; cap += kMiB) {
-    SCOPED_TRACE(fmt::format("{} MiB", cap / kMiB));
-    TempDir dir;
-    place_previous_outputs(dir);
-    ToolRunOptions options;
-    options.memory_bytes = cap;
-    const ToolRun run = run_tool_on(dir, small_world(), options);
-    // Under the smallest caps the program cannot even be loaded.
-    if (run.result.exit_status == 127 && run.result.err.find("error while loading shared libraries") != std::string::npos) {
-      continue;
-    }
-    expect_clean_end(dir, run);
-    failed += run.result.exit_status == 1 ? 1 : 0;
+      << result.err;
+  std::size_t refused = 0;
+  const nlohmann::json doc = check_run::check_json(dir);
+  for (const auto& finding : doc["findings"]) {
+    if (finding["rule"] == "unreadable-record") ++refused;
   }
-  EXPECT_GT(failed, 0) << "no cap was small enough to matter";
+  EXPECT_GT(refused, 0u);
+  EXPECT_LT(refused, kSharedSurfaces);
 }
 
-// ---- both outputs at one path ----
+void check_refuses_too_many_findings(const TempDir&, const ProcessResult& result) {
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_NE(result.err.find("Error: the findings name more than 67108864 landblocks and surfaces in all, the most "
+                            "one run holds; check fewer landblocks at a time with --landblocks"),
+            std::string::npos)
+      << result.err;
+}
 
-struct SharedPathCase {
-  const char* name;
-  const char* sheet;  // relative to the run's directory; --out is out/audit.json
+// ---- the table ----
+
+// A record of the small world with a count or a size at its largest.
+CraftedFile patched(std::string name, std::uint32_t id, std::size_t offset, std::uint32_t value) {
+  return {.name = std::move(name),
+          .write_dats =
+              [=](const fs::path& dir) {
+                quillfen_run::write_images(dir, build_world([&](std::uint32_t at, Bytes& bytes) {
+                                             if (at == id) put_u32(bytes, offset, value);
+                                           }));
+              },
+          .quillfen = true};
+}
+
+CraftedFile flipped(bool portal, int seed) {
+  return {.name = fmt::format("{}BitsFlipped{}", portal ? "Portal" : "Cell", seed),
+          .write_dats =
+              [=](const fs::path& dir) {
+                DatImages images = small_world();
+                std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+                flip_bits(portal ? images.portal : images.cell, rng, 24);
+                quillfen_run::write_images(dir, images);
+              },
+          .quillfen = true};
+}
+
+std::vector<CraftedFile> crafted_files() {
+  using namespace world_ids;
+  std::vector<CraftedFile> files = {
+      {.name = "LandblockInfoOfTwoGiB",
+       .write_dats = write_landblock_info_of_two_gib,
+       .needs_address_space_cap = true,
+       .classify =
+           [](const TempDir& dir, const ToolRun& run) {
+             ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
+             EXPECT_GE(classify_run::audit_json(dir)["total_surfaces"], 1);  // the EnvCell's
+           },
+       .world = RunCheck{},
+       .check = unreadable({"0xA9B4FFFE"}),
+       .diff = true,
+       .quillfen = true},
+      {.name = "CompressedSurfaceDeclaringFourGiB",
+       .write_dats = write_surface_declaring_four_gib,
+       .needs_address_space_cap = true,
+       .classify =
+           [](const TempDir& dir, const ToolRun& run) {
+             // The huge one may decode (as zeros) or warn; the run goes on either way.
+             ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
+             EXPECT_EQ(classify_run::audit_json(dir)["surfaces"][0]["did"], "0x08000001");
+           },
+       .world = [](const TempDir& dir,
+                   const ProcessResult&) { EXPECT_GE(world_run::world_json(dir)["decoded"], 1); },
+       .check = unreadable({"0x08000002"}),
+       .diff = true,
+       .quillfen = true},
+      {.name = "SurfacesSharingOneExpandingChain",
+       .write_dats = write_surfaces_sharing_one_chain,
+       .classify = classify_shared_chain,
+       .world = world_shared_chain,
+       .check = check_budget_spent,
+       .diff = true,
+       .quillfen = true},
+      {.name = "LoopingChainsOfFourByteBlocks",
+       .write_dats = write_looping_four_byte_blocks,
+       .classify = classify_only_the_solid_surface,
+       .world =
+           [](const TempDir& dir, const ProcessResult& result) {
+             const auto doc = world_run::world_json(dir);
+             EXPECT_EQ(doc["decoded"], 1);
+             EXPECT_EQ(doc["failed"], 3);
+             EXPECT_LT(result.cpu_seconds, kQuickRunCpuSeconds);
+           },
+       .check = unreadable({"0x08000001", "0x08000002", "0x08000003"}),
+       .diff = true,
+       .quillfen = true},
+      {.name = "EveryLandblockReachingEveryBrokenSurface",
+       .write_dats = write_landblocks_all_reaching_broken_surfaces,
+       .check = check_refuses_too_many_findings},
+      {.name = "SmallWorld",
+       .write_dats = [](const fs::path& dir) { quillfen_run::write_images(dir, small_world()); },
+       .quillfen = true},
+      patched("Dxt1TextureWideAsCanBe", kDxt1Texture, 8, 0x7FFFFFFF),
+      patched("RgbTextureLengthNegative", kRgbTexture, 20, 0xFFFFFFFF),
+      patched("PaletteCountLargest", kPalette, 4, 0x7FFFFFFF),
+      patched("SurfaceTextureCountLargest", kSurfaceTexture, 9, 0x7FFFFFFF),
+      patched("GfxObjSurfaceCountLargest", kGfxObj, 8, 0xFFFFFFFF),
+      patched("SetupModelPartCountLargest", kSetup, 8, 0xFFFFFFFF),
+      patched("LandblockInfoObjectCountLargest", kLandblockInfo, 8, 0xFFFFFFFF),
+      patched("EnvCellCountsLargest", kEnvCell, 12, 0xFFFFFFFF),
+  };
+  for (const int seed : {1, 2, 3, 4}) files.push_back(flipped(true, seed));
+  for (const int seed : {1, 2}) files.push_back(flipped(false, seed));
+  return files;
+}
+
+// The rows a program runs on.
+std::vector<CraftedFile> rows_for(const std::function<bool(const CraftedFile&)>& runs) {
+  std::vector<CraftedFile> rows;
+  for (CraftedFile& file : crafted_files()) {
+    if (runs(file)) rows.push_back(std::move(file));
+  }
+  return rows;
+}
+
+const auto kRowName = [](const auto& test) { return test.param.name; };
+
+// ---- one suite a program ----
+
+class CraftedDats : public ::testing::TestWithParam<CraftedFile> {};
+
+TEST_P(CraftedDats, RunEndsCleanlyWithinTheCaps) {
+  if (skipped_under_sanitizers(GetParam())) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+  TempDir dir;
+  GetParam().write_dats(dir.path());
+  classify_run::place_previous_outputs(dir);
+  const ToolRun run = run_tool_in(dir);
+  classify_run::expect_clean_end(dir, run);
+  if (*GetParam().classify) (*GetParam().classify)(dir, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CraftedDats,
+                         ::testing::ValuesIn(rows_for([](const CraftedFile& f) { return f.classify.has_value(); })),
+                         kRowName);
+
+class WorldOnCraftedDats : public ::testing::TestWithParam<CraftedFile> {};
+
+TEST_P(WorldOnCraftedDats, RunEndsCleanlyWithinTheCaps) {
+  if (skipped_under_sanitizers(GetParam())) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+  TempDir dir;
+  GetParam().write_dats(dir.path());
+  world_run::place_previous_outputs(dir);
+  const ProcessResult result = world_run::run_world(dir);
+  world_run::expect_clean_end(dir, result);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  if (*GetParam().world) (*GetParam().world)(dir, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WorldOnCraftedDats,
+                         ::testing::ValuesIn(rows_for([](const CraftedFile& f) { return f.world.has_value(); })),
+                         kRowName);
+
+class CheckOnCraftedDats : public ::testing::TestWithParam<CraftedFile> {};
+
+TEST_P(CheckOnCraftedDats, RunEndsCleanlyWithinTheCaps) {
+  if (skipped_under_sanitizers(GetParam())) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+  TempDir dir;
+  GetParam().write_dats(dir.path());
+  fs::create_directories(dir / "out");
+  write_file_bytes(dir / "out" / "check.json", std::span(reinterpret_cast<const std::uint8_t*>(check_run::kPrevious.data()),
+                                                         check_run::kPrevious.size()));
+  const ProcessResult result = check_run::run_check(dir);
+  check_run::expect_clean_end(dir, result);
+  if (*GetParam().check) (*GetParam().check)(dir, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckOnCraftedDats,
+                         ::testing::ValuesIn(rows_for([](const CraftedFile& f) { return f.check.has_value(); })),
+                         kRowName);
+
+class DiffOnCraftedPairs : public ::testing::TestWithParam<CraftedFile> {
+ protected:
+  void SetUp() override {
+    if (skipped_under_sanitizers(GetParam())) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+    diff_run::write_world(dir_ / "small", small_world());
+    fs::create_directories(dir_ / "crafted");
+    GetParam().write_dats(dir_ / "crafted");
+  }
+  TempDir dir_;
 };
 
-void PrintTo(const SharedPathCase& c, std::ostream* os) { *os << c.name; }
-
-class SharedOutputPath : public ::testing::TestWithParam<SharedPathCase> {};
-
-// The sheet would replace the document it follows: refused before any work, the earlier
-// document kept.
-TEST_P(SharedOutputPath, IsRefusedBeforeAnyWork) {
-  TempDir dir;
-  place_previous_outputs(dir);
-  ToolRunOptions options;
-  options.sheet = dir / GetParam().sheet;
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  EXPECT_EQ(run.result.exit_status, 1);
-  EXPECT_EQ(run.result.err, fmt::format("Error: refusing to write the contact sheet to {}: it is the --out path {}\n",
-                                        options.sheet->string(), (dir / "out" / "audit.json").string()));
-  EXPECT_EQ(read_text(dir / "out" / "audit.json"), kPreviousJson);
-  EXPECT_TRUE(run.only_outputs_written) << run.unexpected_files;
+TEST_P(DiffOnCraftedPairs, AgainstTheSmallWorldEndsCleanly) {
+  diff_run::expect_clean_end(dir_, diff_run::run_diff(dir_, dir_ / "small", dir_ / "crafted"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, SharedOutputPath,
-                         ::testing::Values(SharedPathCase{"SamePath", "out/audit.json"},
-                                           SharedPathCase{"ThroughParent", "out/../out/audit.json"},
-                                           SharedPathCase{"ThroughDot", "./out/./audit.json"}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
-// A device is no file that one output could destroy for the other.
-TEST(SharedOutputPath, BothToDevNullIsFine) {
-  TempDir dir;
-  ToolRunOptions options;
-  options.out = "/dev/null";
-  options.sheet = "/dev/null";
-  const ToolRun run = run_tool_on(dir, small_world(), options);
-  EXPECT_EQ(run.result.exit_status, 0) << run.result.err;
+TEST_P(DiffOnCraftedPairs, TheSmallWorldAgainstItEndsCleanly) {
+  diff_run::expect_clean_end(dir_, diff_run::run_diff(dir_, dir_ / "crafted", dir_ / "small"));
 }
+
+TEST_P(DiffOnCraftedPairs, AgainstItselfEndsCleanly) {
+  const ProcessResult result = diff_run::run_diff(dir_, dir_ / "crafted", dir_ / "crafted");
+  diff_run::expect_clean_end(dir_, result);
+  // Whatever a file gives on one side, error or bytes, it gives on the other.
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DiffOnCraftedPairs,
+                         ::testing::ValuesIn(rows_for([](const CraftedFile& f) { return f.diff; })), kRowName);
+
+class QuillfenOnCraftedDats : public ::testing::TestWithParam<CraftedFile> {};
+
+TEST_P(QuillfenOnCraftedDats, EveryRunEndsCleanlyWithinTheCaps) {
+  if (skipped_under_sanitizers(GetParam())) GTEST_SKIP() << "needs an address-space cap, which sanitizers cannot run under";
+  TempDir dir;
+  GetParam().write_dats(dir.path());
+  quillfen_run::run_every_subcommand(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QuillfenOnCraftedDats,
+                         ::testing::ValuesIn(rows_for([](const CraftedFile& f) { return f.quillfen; })), kRowName);
 
 }  // namespace
 }  // namespace quillfen::testing

@@ -7,6 +7,7 @@
 
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/internal/dat_layout.hpp"
+#include "quillfen/dat/internal/database_internals.hpp"
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/gfx_obj.hpp"
 #include "quillfen/dat/file_type/palette.hpp"
@@ -134,7 +135,7 @@ dat::DatDatabase open_image(const Bytes& image, const TempDir& dir) {
 void collect_nodes(const dat::DatDatabase& db, std::uint32_t offset, std::vector<std::uint32_t>& out) {
   if (offset == 0) return;
   out.push_back(offset);
-  const auto node = db.read_file_data(offset, dat::kNodeSize);
+  const auto node = dat::DatDatabaseInternals::read_file_data(db, offset, dat::kNodeSize);
   if (!node) throw std::runtime_error("unreadable node");
   const std::uint32_t first = get_u32(*node, 0);
   if (first == 0) return;

@@ -48,7 +48,7 @@ class FillerTest : public ::testing::Test {
       if (!palette) return std::unexpected(palette.error().message());
       return *palette;
     });
-    return rgba.value_or(std::vector<std::uint8_t>{});
+    return rgba ? rgba->pixels : std::vector<std::uint8_t>{};
   }
 
   bool is_model(std::uint32_t id) const {

@@ -24,7 +24,7 @@ dat::RgbaImage decode(const dat::write::EncodedTexture& encoded) {
   auto pixels = dat::file_type::to_rgba8(
       texture, [&palette](std::uint32_t) -> std::expected<dat::file_type::Palette, std::string> { return palette; });
   EXPECT_TRUE(pixels.has_value());
-  return {encoded.width, encoded.height, pixels.value_or(std::vector<std::uint8_t>{})};
+  return pixels.value_or(dat::RgbaImage{});
 }
 
 class PatchFormatTest : public ::testing::TestWithParam<TextureFormat> {};

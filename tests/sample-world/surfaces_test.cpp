@@ -100,7 +100,7 @@ struct Readback {
   Surface surface;
   SurfaceTexture surface_texture;
   std::optional<dat::ReadResult<Texture>> last;
-  std::optional<std::expected<std::vector<std::uint8_t>, dat::file_type::TextureError>> rgba;
+  std::optional<std::expected<dat::RgbaImage, dat::file_type::TextureError>> rgba;
 };
 
 Readback read_back(const dat::DatDatabase& db, const SurfaceDesign& design) {
@@ -147,7 +147,7 @@ TEST_P(WriteSurfaceTest, ReadsBackAsDesigned) {
       }
       EXPECT_EQ((*r.last)->format_raw, static_cast<std::uint32_t>(design.format));
       ASSERT_TRUE(r.rgba && *r.rgba);
-      EXPECT_EQ((*r.rgba)->size(), std::size_t{design.size} * design.size * 4);
+      EXPECT_EQ((*r.rgba)->pixels.size(), std::size_t{design.size} * design.size * 4);
       EXPECT_EQ(db->files().find(r.surface_texture.textures.back())->is_compressed(), design.compress);
       break;
     }

@@ -8,6 +8,7 @@
 
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/internal/dat_layout.hpp"
+#include "quillfen/dat/internal/database_internals.hpp"
 #include "support/dat_image.hpp"
 #include "support/temp_dir.hpp"
 
@@ -39,7 +40,7 @@ class Rechain {
 
  private:
   Bytes read(std::uint32_t offset, std::uint32_t size) const {
-    auto bytes = db_.read_file_data(offset, size);
+    auto bytes = dat::DatDatabaseInternals::read_file_data(db_, offset, size);
     if (!bytes) throw std::runtime_error("the DAT to store again does not read: " + bytes.error().message());
     return std::move(*bytes);
   }

@@ -43,8 +43,7 @@ TextureConversion convert_texture(const ft::Texture& texture, const dat::DatData
   };
   const auto pixels = ft::to_rgba8(texture, lookup);
   if (pixels) {
-    result.image_hash = image_hash(static_cast<std::uint32_t>(texture.width), static_cast<std::uint32_t>(texture.height),
-                                   *pixels);
+    result.image_hash = image_hash(pixels->width, pixels->height, pixels->pixels);
   } else if (!std::holds_alternative<ft::texture_error::PaletteLookup>(pixels.error())) {
     result.failure = ft::describe(pixels.error());
   }

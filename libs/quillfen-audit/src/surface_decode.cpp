@@ -91,8 +91,7 @@ std::expected<RgbaImage, SurfaceError> convert_texture(const TextureSource& sour
     failed.error().palette_id = source.texture.default_palette_id;
     return failed;
   }
-  return RgbaImage{static_cast<std::uint32_t>(source.texture.width), static_cast<std::uint32_t>(source.texture.height),
-                   std::move(*pixels)};
+  return std::move(*pixels);
 }
 
 std::expected<SurfaceSource, SurfaceError> read_surface_source(std::uint32_t surface_id, const DatDatabase& portal,

@@ -16,6 +16,7 @@
 
 #include "quillfen/dat/internal/block_reader.hpp"
 #include "quillfen/dat/internal/dat_layout.hpp"
+#include "quillfen/dat/internal/database_internals.hpp"
 #include "quillfen/dat/utils.hpp"
 
 namespace quillfen::dat {
@@ -282,9 +283,10 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
   return db;
 }
 
-std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(std::uint32_t offset,
-                                                                               std::uint32_t size) const {
-  return lookups_->read_chain_bytes(offset, size, nullptr);
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabaseInternals::read_file_data(const DatDatabase& db,
+                                                                                       std::uint32_t offset,
+                                                                                       std::uint32_t size) {
+  return db.lookups_->read_chain_bytes(offset, size, nullptr);
 }
 
 DatDatabase::FileResult DatDatabase::Lookups::read_chain_bytes(std::uint32_t offset, std::uint32_t size,

@@ -32,9 +32,9 @@ std::vector<std::uint8_t> concat(const std::array<EncodedBlock, N>& parts) {
 }
 
 // The sixteen decoded texels of a one-block 4x4 image.
-std::vector<std::uint8_t> decode(std::optional<std::vector<std::uint8_t>> image) {
+std::vector<std::uint8_t> decode(std::optional<dat::RgbaImage> image) {
   EXPECT_TRUE(image.has_value());
-  return image.value_or(std::vector<std::uint8_t>(64));
+  return image ? std::move(image->pixels) : std::vector<std::uint8_t>(64);
 }
 
 std::uint16_t u16_at(const EncodedBlock& b, std::size_t at) {

@@ -44,7 +44,7 @@ inline std::vector<std::uint8_t> decode_through_records(const EncodedTexture& en
     ADD_FAILURE() << "to_rgba8: " << dat::file_type::describe(rgba.error());
     return {};
   }
-  return std::move(*rgba);
+  return std::move(rgba->pixels);
 }
 
 // A width x height image whose pixel (x, y) is `pixel(x, y)`.

@@ -67,7 +67,7 @@ std::expected<dat::RgbaImage, std::string> decoded(const EncodedTexture& encoded
   auto pixels = dat::file_type::to_rgba8(
       texture, [&palette](std::uint32_t) -> std::expected<dat::file_type::Palette, std::string> { return palette; });
   if (!pixels) return std::unexpected(dat::file_type::describe(pixels.error()));
-  return dat::RgbaImage{encoded.width, encoded.height, std::move(*pixels)};
+  return std::move(*pixels);
 }
 
 std::expected<EncodedTexture, std::string> encoded_as(const dat::RgbaImage& image, TextureFormat format) {

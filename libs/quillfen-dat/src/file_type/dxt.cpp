@@ -134,19 +134,18 @@ struct Dxt5Block {
 // Walks the blocks in row-major order, consuming them back to back from byte 0. A block
 // that would end beyond the data stops the walk: it and all later blocks stay zero.
 template <class Block>
-std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> data, std::uint32_t width,
-                                                    std::uint32_t height) {
+std::optional<RgbaImage> decompress(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height) {
   if (!texture_size_within_limits(width, height)) return std::nullopt;
   const std::size_t w = width;
   const std::size_t h = height;
-  std::vector<std::uint8_t> out(w * h * 4);
-  if (w == 0 || h == 0) return out;
+  RgbaImage image{width, height, std::vector<std::uint8_t>(w * h * 4)};
+  if (w == 0 || h == 0) return image;
 
   const std::size_t blocks_wide = (w + 3) / 4;
   const std::size_t blocks_high = (h + 3) / 4;
   const std::size_t blocks_available = data.size() / Block::kBytes;
   const std::size_t row_bytes = w * 4;
-  std::uint8_t* const pixels = out.data();
+  std::uint8_t* const pixels = image.pixels.data();
   const std::uint8_t* block = data.data();
   std::size_t block_index = 0;
   Texels texels;
@@ -155,7 +154,7 @@ std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t
     const std::size_t y0 = by * 4;
     const std::size_t rows = std::min<std::size_t>(4, h - y0);
     for (std::size_t bx = 0; bx < blocks_wide; ++bx, ++block_index, block += Block::kBytes) {
-      if (block_index == blocks_available) return out;
+      if (block_index == blocks_available) return image;
       Block::decode(block, texels);
       const std::size_t x0 = bx * 4;
       std::uint8_t* dst = pixels + y0 * row_bytes + x0 * 4;
@@ -170,23 +169,20 @@ std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t
       }
     }
   }
-  return out;
+  return image;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decompress_dxt1(std::span<const std::uint8_t> data, std::uint32_t width,
-                                                         std::uint32_t height) {
+std::optional<RgbaImage> decompress_dxt1(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height) {
   return decompress<Dxt1Block>(data, width, height);
 }
 
-std::optional<std::vector<std::uint8_t>> decompress_dxt3(std::span<const std::uint8_t> data, std::uint32_t width,
-                                                         std::uint32_t height) {
+std::optional<RgbaImage> decompress_dxt3(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height) {
   return decompress<Dxt3Block>(data, width, height);
 }
 
-std::optional<std::vector<std::uint8_t>> decompress_dxt5(std::span<const std::uint8_t> data, std::uint32_t width,
-                                                         std::uint32_t height) {
+std::optional<RgbaImage> decompress_dxt5(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height) {
   return decompress<Dxt5Block>(data, width, height);
 }
 

@@ -117,7 +117,7 @@ std::string describe(const TextureError& error) {
 
 namespace {
 
-using RgbaResult = std::expected<std::vector<std::uint8_t>, TextureError>;
+using PixelsResult = std::expected<std::vector<std::uint8_t>, TextureError>;
 
 using detail::argb_to_rgba_word;
 using detail::from_le_value;
@@ -150,7 +150,7 @@ std::vector<std::uint8_t> convert_direct(std::span<const std::uint8_t> source, s
   return out;
 }
 
-RgbaResult convert_direct_format(TextureFormat format, std::span<const std::uint8_t> source, std::size_t n) {
+PixelsResult convert_direct_format(TextureFormat format, std::span<const std::uint8_t> source, std::size_t n) {
   const std::size_t bytes_per_pixel = (format == TextureFormat::A8R8G8B8) ? 4
                                       : (format == TextureFormat::R8G8B8 || format == TextureFormat::CustomRgb)
                                           ? 3
@@ -178,7 +178,7 @@ RgbaResult convert_direct_format(TextureFormat format, std::span<const std::uint
 // Looks every pixel's index up in the palette, already converted to output words; the
 // first index beyond the palette fails the whole conversion.
 template <bool kWide>
-RgbaResult lookup_indices(std::span<const std::uint8_t> source, std::size_t n,
+PixelsResult lookup_indices(std::span<const std::uint8_t> source, std::size_t n,
                           std::span<const std::uint32_t> words, std::size_t palette_size) {
   std::vector<std::uint8_t> out(n * 4);
   std::uint8_t* dst = out.data();
@@ -192,7 +192,7 @@ RgbaResult lookup_indices(std::span<const std::uint8_t> source, std::size_t n,
   return out;
 }
 
-RgbaResult convert_paletted(const Texture& texture, TextureFormat format, std::size_t n,
+PixelsResult convert_paletted(const Texture& texture, TextureFormat format, std::size_t n,
                             const PaletteLookup& palette_lookup) {
   if (!texture.default_palette_id) return std::unexpected(texture_error::MissingPalette{});
   auto palette = palette_lookup(*texture.default_palette_id);
@@ -215,11 +215,11 @@ RgbaResult convert_paletted(const Texture& texture, TextureFormat format, std::s
               : lookup_indices<false>(source, n, words, colors.size());
 }
 
-RgbaResult convert_dxt(TextureFormat format, const Texture& texture) {
+std::expected<RgbaImage, TextureError> convert_dxt(TextureFormat format, const Texture& texture) {
   // Taken as unsigned 32-bit values; the limit check has already ruled out negatives.
   const auto width = static_cast<std::uint32_t>(texture.width);
   const auto height = static_cast<std::uint32_t>(texture.height);
-  std::optional<std::vector<std::uint8_t>> image;
+  std::optional<RgbaImage> image;
   switch (format) {
     case TextureFormat::Dxt1: image = decompress_dxt1(texture.source_data, width, height); break;
     case TextureFormat::Dxt3: image = decompress_dxt3(texture.source_data, width, height); break;
@@ -248,10 +248,16 @@ std::optional<std::uint32_t> palette_to_look_up(const Texture& texture) {
   return texture.default_palette_id;
 }
 
-RgbaResult to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup) {
+std::expected<RgbaImage, TextureError> to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup) {
   const std::optional<std::size_t> pixels = convertible_pixel_count(texture);
   if (!pixels) return std::unexpected(texture_error::DimensionOverflow{texture.width, texture.height});
   const std::size_t n = *pixels;
+  // The sides passed the limits above, so they are non-negative and fit 32 bits.
+  const auto as_image = [&](PixelsResult converted) -> std::expected<RgbaImage, TextureError> {
+    if (!converted) return std::unexpected(std::move(converted).error());
+    return RgbaImage{static_cast<std::uint32_t>(texture.width), static_cast<std::uint32_t>(texture.height),
+                     std::move(*converted)};
+  };
 
   const auto format = texture_format_from_raw(texture.format_raw);
   if (!format) return std::unexpected(texture_error::UnsupportedFormat{std::nullopt, texture.format_raw});
@@ -265,10 +271,10 @@ RgbaResult to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup)
     case TextureFormat::A8:
     case TextureFormat::CustomRgb:
     case TextureFormat::CustomLuminance:
-      return convert_direct_format(*format, texture.source_data, n);
+      return as_image(convert_direct_format(*format, texture.source_data, n));
     case TextureFormat::P8:
     case TextureFormat::Index16:
-      return convert_paletted(texture, *format, n, palette_lookup);
+      return as_image(convert_paletted(texture, *format, n, palette_lookup));
     case TextureFormat::Dxt1:
     case TextureFormat::Dxt3:
     case TextureFormat::Dxt5:

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "quillfen/dat/internal/dat_layout.hpp"
 #include "quillfen/dat/internal/dat_writer_layout.hpp"
+#include "quillfen/dat/internal/file_handle.hpp"
 #include "quillfen/dat/write/lrs_compress.hpp"
 
 namespace quillfen::dat::write {
@@ -76,7 +79,30 @@ std::size_t plan_subtree(std::vector<PlannedNode>& nodes, std::uint32_t first, s
 
 }  // namespace
 
-DatWriter::DatWriter(detail::FileHandle file, DatWriterOptions options) : file_(std::move(file)), options_(options) {}
+struct DatWriter::State {
+  State(detail::FileHandle opened, DatWriterOptions chosen) : file(std::move(opened)), options(chosen) {}
+
+  // Appends `data` as one block chain; returns the offset of its first block.
+  std::expected<std::uint32_t, DatError> write_chain(std::span<const std::uint8_t> data);
+  std::expected<void, DatError> flush();
+  std::expected<void, DatError> write_directory(std::vector<DatFileEntry>& sorted, std::uint32_t& root);
+
+  detail::FileHandle file;
+  DatWriterOptions options;
+  std::uint64_t end = 0;             // file offset where the next block goes
+  std::uint64_t flushed_to = 0;      // bytes of the file already written
+  std::vector<std::uint8_t> pending; // blocks not yet written
+  std::vector<DatFileEntry> entries;
+  bool descending_chains = false;  // see quillfen/dat/internal/dat_writer_layout.hpp
+  bool finished = false;
+};
+
+DatWriter::DatWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DatWriter::DatWriter(DatWriter&&) noexcept = default;
+DatWriter& DatWriter::operator=(DatWriter&&) noexcept = default;
+DatWriter::~DatWriter() = default;
+
+std::size_t DatWriter::file_count() const { return state_->entries.size(); }
 
 std::expected<DatWriter, DatError> DatWriter::create(const std::filesystem::path& path, DatWriterOptions options) {
   if (options.block_size <= 4) {
@@ -87,18 +113,18 @@ std::expected<DatWriter, DatError> DatWriter::create(const std::filesystem::path
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(dat_error::PathError{path, IoError::from_errno(errno)});
-  DatWriter writer(detail::FileHandle(fd), options);
+  auto state = std::make_unique<State>(detail::FileHandle(fd), options);
   // The first block starts after the header, on a block boundary.
   const std::uint64_t header_end = kHeaderOffset + kHeaderSize;
-  writer.end_ = (header_end + options.block_size - 1) / options.block_size * options.block_size;
-  writer.pending_.assign(static_cast<std::size_t>(writer.end_), 0);
-  return writer;
+  state->end = (header_end + options.block_size - 1) / options.block_size * options.block_size;
+  state->pending.assign(static_cast<std::size_t>(state->end), 0);
+  return DatWriter(std::move(state));
 }
 
 std::expected<DatWriter, DatError> DatWriterInternals::create_with_descending_chains(const std::filesystem::path& path,
                                                                                    DatWriterOptions options) {
   auto writer = DatWriter::create(path, options);
-  if (writer) writer->descending_chains_ = true;
+  if (writer) writer->state_->descending_chains = true;
   return writer;
 }
 
@@ -117,50 +143,50 @@ std::expected<void, DatError> DatWriter::add_file(std::uint32_t id, std::span<co
   entry.timestamp = file_options.timestamp;
   entry.version = file_options.version;
   if (!bytes.empty()) {
-    auto offset = write_chain(bytes);
+    auto offset = state_->write_chain(bytes);
     if (!offset) return std::unexpected(std::move(offset).error());
     entry.offset = *offset;
   }
-  entries_.push_back(entry);
+  state_->entries.push_back(entry);
   return {};
 }
 
-std::expected<std::uint32_t, DatError> DatWriter::write_chain(std::span<const std::uint8_t> data) {
-  const std::uint64_t block = options_.block_size;
+std::expected<std::uint32_t, DatError> DatWriter::State::write_chain(std::span<const std::uint8_t> data) {
+  const std::uint64_t block = options.block_size;
   const std::uint64_t payload = block - 4;
   const std::uint64_t blocks = (data.size() + payload - 1) / payload;
-  const std::uint64_t base = end_;
+  const std::uint64_t base = end;
   if (base + blocks * block > kMaxFileSize) {
     return std::unexpected(dat_error::Other{"DAT file would pass 4 GiB, the reach of its 32-bit offsets"});
   }
   const auto slot = [&](std::uint64_t i) {
-    return descending_chains_ ? base + (blocks - 1 - i) * block : base + i * block;
+    return descending_chains ? base + (blocks - 1 - i) * block : base + i * block;
   };
-  const std::size_t start = pending_.size();
-  pending_.resize(start + static_cast<std::size_t>(blocks * block), 0);
+  const std::size_t start = pending.size();
+  pending.resize(start + static_cast<std::size_t>(blocks * block), 0);
   for (std::uint64_t i = 0; i < blocks; ++i) {
-    std::uint8_t* out = pending_.data() + start + (slot(i) - base);
+    std::uint8_t* out = pending.data() + start + (slot(i) - base);
     const auto next = static_cast<std::uint32_t>(i + 1 < blocks ? slot(i + 1) : 0);
     for (int b = 0; b < 4; ++b) out[b] = static_cast<std::uint8_t>(next >> (8 * b));
     const std::size_t from = static_cast<std::size_t>(i * payload);
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(payload), data.size() - from);
     std::copy_n(data.data() + from, n, out + 4);
   }
-  end_ = base + blocks * block;
-  if (pending_.size() >= kFlushThreshold) {
+  end = base + blocks * block;
+  if (pending.size() >= kFlushThreshold) {
     if (auto r = flush(); !r) return std::unexpected(std::move(r).error());
   }
   return static_cast<std::uint32_t>(slot(0));
 }
 
-std::expected<void, DatError> DatWriter::flush() {
-  if (auto r = write_all_at(file_.fd(), pending_, flushed_to_); !r) return r;
-  flushed_to_ += pending_.size();
-  pending_.clear();
+std::expected<void, DatError> DatWriter::State::flush() {
+  if (auto r = write_all_at(file.fd(), pending, flushed_to); !r) return r;
+  flushed_to += pending.size();
+  pending.clear();
   return {};
 }
 
-std::expected<void, DatError> DatWriter::write_directory(std::vector<DatFileEntry>& sorted, std::uint32_t& root) {
+std::expected<void, DatError> DatWriter::State::write_directory(std::vector<DatFileEntry>& sorted, std::uint32_t& root) {
   root = 0;
   if (sorted.empty()) return {};
   unsigned height = 1;
@@ -169,12 +195,12 @@ std::expected<void, DatError> DatWriter::write_directory(std::vector<DatFileEntr
   plan_subtree(nodes, 0, static_cast<std::uint32_t>(sorted.size()), height);
 
   // Nodes are stored in pre-order, each in its own chain of equal length.
-  const std::uint64_t payload = options_.block_size - 4;
+  const std::uint64_t payload = options.block_size - 4;
   const std::uint64_t node_blocks = (kNodeSize + payload - 1) / payload;
-  const std::uint64_t node_span = node_blocks * options_.block_size;
-  const std::uint64_t first = end_;
+  const std::uint64_t node_span = node_blocks * options.block_size;
+  const std::uint64_t first = end;
   // Where each node's chain starts: its first block, the last of its span when reversed.
-  const std::uint64_t first_block = descending_chains_ ? (node_blocks - 1) * options_.block_size : 0;
+  const std::uint64_t first_block = descending_chains ? (node_blocks - 1) * options.block_size : 0;
   const auto node_offset = [&](std::size_t i) { return static_cast<std::uint32_t>(first + i * node_span + first_block); };
   if (first + nodes.size() * node_span > kMaxFileSize) {
     return std::unexpected(dat_error::Other{"DAT file would pass 4 GiB, the reach of its 32-bit offsets"});
@@ -195,25 +221,26 @@ std::expected<void, DatError> DatWriter::write_directory(std::vector<DatFileEntr
 }
 
 std::expected<void, DatError> DatWriter::finish() {
-  if (finished_) return std::unexpected(dat_error::Other{"DatWriter::finish called twice"});
-  finished_ = true;
-  std::vector<DatFileEntry> sorted = std::move(entries_);
+  State& state = *state_;
+  if (state.finished) return std::unexpected(dat_error::Other{"DatWriter::finish called twice"});
+  state.finished = true;
+  std::vector<DatFileEntry> sorted = std::move(state.entries);
   std::sort(sorted.begin(), sorted.end(), [](const DatFileEntry& a, const DatFileEntry& b) { return a.id < b.id; });
   for (std::size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i].id == sorted[i - 1].id) return std::unexpected(dat_error::DuplicateId{sorted[i].id});
   }
   std::uint32_t root = 0;
-  if (auto r = write_directory(sorted, root); !r) return r;
-  if (auto r = flush(); !r) return r;
+  if (auto r = state.write_directory(sorted, root); !r) return r;
+  if (auto r = state.flush(); !r) return r;
 
-  DatHeader header = options_.header;
-  header.block_size = options_.block_size;
-  header.file_size = static_cast<std::uint32_t>(end_);
+  DatHeader header = state.options.header;
+  header.block_size = state.options.block_size;
+  header.file_size = static_cast<std::uint32_t>(state.end);
   header.root_offset = root;
   header.free_head = header.free_tail = header.free_count = 0;
   ByteWriter w;
   header.pack(w);
-  return write_all_at(file_.fd(), w.bytes(), kHeaderOffset);
+  return write_all_at(state.file.fd(), w.bytes(), kHeaderOffset);
 }
 
 }  // namespace quillfen::dat::write

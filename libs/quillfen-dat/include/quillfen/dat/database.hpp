@@ -91,6 +91,8 @@ struct DatOpenOptions {
 
 // Safe for concurrent get_file calls from several threads: the index never changes after
 // opening, reads are positioned, and the work budget is one atomic counter.
+struct DatDatabaseInternals;
+
 class DatDatabase {
  public:
   // Opens the file read-only, reads the header and walks the whole directory.
@@ -127,9 +129,6 @@ class DatDatabase {
   // FileForm::Stored): expanded when its entry says it is compressed, the expansion taken
   // from the work budget as get_file takes it.
   FileResult contents_of(const DatFileEntry& entry, std::vector<std::uint8_t> stored) const;
-  // Exactly `size` bytes of the block chain starting at `offset` (outside the budget).
-  std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
-                                                                    std::uint32_t size) const;
   // What this database's lookups may still cost, and whether one was refused.
   const WorkBudget& work_budget() const;
   // Gives the budget its whole limit again, as a fresh open would; never while lookups run.
@@ -143,6 +142,8 @@ class DatDatabase {
   ~DatDatabase();
 
  private:
+  friend struct DatDatabaseInternals;
+
   // The open file and the work budget its lookups draw on (database.cpp).
   struct Lookups;
   DatDatabase(std::unique_ptr<Lookups> lookups, DatHeader header);

@@ -1,4 +1,4 @@
-// DXT1, DXT3 and DXT5 block decompression into RGBA images, with the exact integer
+// DXT1, DXT3 and DXT5 block decompression into RGBA images (image.hpp), with the exact integer
 // arithmetic the image statistics depend on.
 //
 // None of them fails on bad data: short data stops decoding and leaves the rest of the
@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
+
+#include "quillfen/dat/image.hpp"
 
 namespace quillfen::dat::file_type {
 
@@ -44,11 +45,8 @@ constexpr std::array<std::uint32_t, 8> dxt5_alpha_levels(std::uint32_t a0, std::
 inline constexpr std::size_t kDxt1BlockBytes = 8;
 inline constexpr std::size_t kDxt35BlockBytes = 16;
 
-std::optional<std::vector<std::uint8_t>> decompress_dxt1(std::span<const std::uint8_t> data,
-                                                         std::uint32_t width, std::uint32_t height);
-std::optional<std::vector<std::uint8_t>> decompress_dxt3(std::span<const std::uint8_t> data,
-                                                         std::uint32_t width, std::uint32_t height);
-std::optional<std::vector<std::uint8_t>> decompress_dxt5(std::span<const std::uint8_t> data,
-                                                         std::uint32_t width, std::uint32_t height);
+std::optional<RgbaImage> decompress_dxt1(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height);
+std::optional<RgbaImage> decompress_dxt3(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height);
+std::optional<RgbaImage> decompress_dxt5(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height);
 
 }  // namespace quillfen::dat::file_type

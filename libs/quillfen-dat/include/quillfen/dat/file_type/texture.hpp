@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quillfen/dat/file_type/palette.hpp"
+#include "quillfen/dat/image.hpp"
 #include "quillfen/dat/reader.hpp"
 
 namespace quillfen::dat::file_type {
@@ -130,9 +131,9 @@ using PaletteLookup = std::function<std::expected<Palette, std::string>(std::uin
 // reads the palette ahead of the conversion reads exactly what the conversion would.
 std::optional<std::uint32_t> palette_to_look_up(const Texture& texture);
 
-// Converts a Texture to an RGBA image of exactly width x height x 4 bytes. The lookup is
-// called at most once, only for a paletted format that names its palette.
-std::expected<std::vector<std::uint8_t>, TextureError> to_rgba8(const Texture& texture,
-                                                                const PaletteLookup& palette_lookup);
+// Converts a Texture to an RGBA image of its width and height, exactly width x height x 4
+// bytes. The lookup is called at most once, only for a paletted format that names its
+// palette.
+std::expected<RgbaImage, TextureError> to_rgba8(const Texture& texture, const PaletteLookup& palette_lookup);
 
 }  // namespace quillfen::dat::file_type

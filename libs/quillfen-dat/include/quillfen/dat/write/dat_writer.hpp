@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <vector>
 
-#include "quillfen/dat/detail/file_handle.hpp"
 #include "quillfen/dat/database.hpp"
 #include "quillfen/dat/error.hpp"
 
@@ -37,8 +36,9 @@ class DatWriter {
  public:
   static std::expected<DatWriter, DatError> create(const std::filesystem::path& path, DatWriterOptions options = {});
 
-  DatWriter(DatWriter&&) noexcept = default;
-  DatWriter& operator=(DatWriter&&) noexcept = default;
+  DatWriter(DatWriter&&) noexcept;
+  DatWriter& operator=(DatWriter&&) noexcept;
+  ~DatWriter();
 
   // Appends one file's blocks; ids must be distinct (checked by `finish`).
   std::expected<void, DatError> add_file(std::uint32_t id, std::span<const std::uint8_t> bytes,
@@ -46,26 +46,16 @@ class DatWriter {
   // Writes the directory and the header. The writer is spent afterwards.
   std::expected<void, DatError> finish();
 
-  std::size_t file_count() const { return entries_.size(); }
+  std::size_t file_count() const;
 
  private:
   friend struct DatWriterInternals;
 
-  DatWriter(detail::FileHandle file, DatWriterOptions options);
+  // The open file, the blocks not yet written and the directory entries (dat_writer.cpp).
+  struct State;
+  explicit DatWriter(std::unique_ptr<State> state);
 
-  // Appends `data` as one block chain; returns the offset of its first block.
-  std::expected<std::uint32_t, DatError> write_chain(std::span<const std::uint8_t> data);
-  std::expected<void, DatError> flush();
-  std::expected<void, DatError> write_directory(std::vector<DatFileEntry>& sorted, std::uint32_t& root);
-
-  detail::FileHandle file_;
-  DatWriterOptions options_;
-  std::uint64_t end_ = 0;             // file offset where the next block goes
-  std::uint64_t flushed_to_ = 0;      // bytes of the file already written
-  std::vector<std::uint8_t> pending_; // blocks not yet written
-  std::vector<DatFileEntry> entries_;
-  bool descending_chains_ = false;  // see quillfen/dat/internal/dat_writer_layout.hpp
-  bool finished_ = false;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace quillfen::dat::write

@@ -11,7 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "quillfen/dat/detail/file_handle.hpp"
+#include "quillfen/dat/internal/file_handle.hpp"
 #include "quillfen/dat/error.hpp"
 #include "quillfen/dat/work_budget.hpp"
 

@@ -1,5 +1,5 @@
 // An open file descriptor, closed on destruction: what the database and the writer hold
-// their file by. An implementation detail of theirs, not part of the API.
+// their file by. An implementation detail of theirs: not installed.
 #pragma once
 
 #include <utility>
