@@ -35,6 +35,12 @@ struct AuditedSurface {
 struct AuditedLandblock {
   std::uint16_t key = 0;
   std::vector<std::uint32_t> surfaces;  // indices into WorldAudit::surfaces, ascending by id
+  // Only when the audit keeps them (WorldAuditOptions::keep_models), for the costs: the
+  // distinct GfxObj and SetupModel ids it reaches (placed, and the SetupModels' parts),
+  // ascending and without 0, and the model of every placement in the order a scene
+  // places them.
+  std::vector<std::uint32_t> models;
+  std::vector<std::uint32_t> placed;
 };
 
 struct WorldAudit {
@@ -85,6 +91,9 @@ struct WorldAuditOptions {
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
+  // Keep each landblock's models and placements (AuditedLandblock), so that the costs of
+  // the same landblocks need not discover them again.
+  bool keep_models = false;
 };
 
 // Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
