@@ -17,6 +17,7 @@
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
 #include "budget_replay.hpp"
+#include "id_set.hpp"
 #include "marked_set.hpp"
 #include "placed_triangles.hpp"
 #include "world_discovery.hpp"
@@ -180,20 +181,27 @@ WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std
     texture_entries[c] = {entry_of(to_convert[c]), entry_of(converted[c].palette_id)};
   });
   std::vector<std::size_t> rows;  // indices into found of the chosen landblocks
-  std::vector<std::uint32_t> models;
-  std::vector<std::uint32_t> placed_models;
+  IdSet model_set(ids::RecordType::GfxObj, ids::RecordType::SetupModel);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (chosen[i] == 0) continue;
     rows.push_back(i);
-    models.insert(models.end(), found[i].models.begin(), found[i].models.end());
-    placed_models.insert(placed_models.end(), found[i].placed.begin(), found[i].placed.end());
+    for (const std::uint32_t id : found[i].models) model_set.add(id);
   }
-  sort_unique(models);
-  sort_unique(placed_models);
+  const std::vector<std::uint32_t> models = model_set.finish();
   std::vector<std::uint32_t> model_entries(models.size());
   executor.for_each(models.size(), [&](std::size_t m) { model_entries[m] = entry_of(models[m]); });
-  const PlacedTriangles triangles(portal, placed_models, executor);
-  placed_models = {};
+  // Every placed GfxObj and SetupModel is among the models reached.
+  const PlacedTriangles triangles(portal, models, executor);
+  // The stored sizes apart from the rest of the entries: the loop below reads one for
+  // each file of each landblock, and these fit in a core's cache.
+  std::vector<std::uint32_t> entry_sizes(entries.size());
+  for (std::size_t e = 0; e < entries.size(); ++e) entry_sizes[e] = entries[e].size;
+  // Likewise each converted Texture's memory, or kNoMemory when it failed.
+  constexpr std::uint64_t kNoMemory = UINT64_MAX;
+  std::vector<std::uint64_t> texture_memory(converted.size());
+  for (std::size_t c = 0; c < converted.size(); ++c) {
+    texture_memory[c] = converted[c].failure ? kNoMemory : converted[c].memory;
+  }
 
   // Each chosen landblock's row. Each run has its own marks over the portal index: a
   // landblock counts its files without sorting them, and each run keeps which files its
@@ -231,22 +239,22 @@ WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std
         mark[e] = generation;
         reached[e] = true;
         ++cost.portal_files;
-        cost.portal_bytes += entries[e].size;
+        cost.portal_bytes += entry_sizes[e];
       };
-      for (const std::uint32_t id : landblock.models) add(model_entries[position_of(models, id)]);
+      for (const std::uint32_t id : landblock.models) add(model_entries[model_set.index_of(id)]);
       for (const std::uint32_t surface : landblock.surfaces) {
         for (const std::uint32_t e : surface_entries[surface]) add(e);
       }
       for (const std::uint32_t t : textures[rows[row]]) {
         const std::uint32_t c = converted_of[t];
         for (const std::uint32_t e : texture_entries[c]) add(e);
-        const Converted& texture = converted[c];
-        if (texture.failure) {
-          cost.failed_textures.push_back({texture_ids[t], *texture.failure});
+        const std::uint64_t memory = texture_memory[c];
+        if (memory == kNoMemory) {
+          cost.failed_textures.push_back({texture_ids[t], *converted[c].failure});
           continue;
         }
-        cost.texture_memory += texture.memory;
-        if (users[t] == 1) cost.exclusive_texture_memory += texture.memory;
+        cost.texture_memory += memory;
+        if (users[t] == 1) cost.exclusive_texture_memory += memory;
       }
     }
   });

@@ -10,6 +10,8 @@
 
 #include "quillfen/audit/executor.hpp"
 #include "quillfen/dat/database.hpp"
+#include "quillfen/dat/ids.hpp"
+#include "id_set.hpp"
 
 namespace quillfen::audit {
 
@@ -30,10 +32,10 @@ class PlacedTriangles {
     std::uint64_t parts = 0;      // with repeats, as the scene places them
     std::uint64_t triangles = 0;  // of every part, repeats counted
   };
-  std::vector<std::uint32_t> gfx_ids_;  // ascending
-  std::vector<std::uint64_t> gfx_triangles_;
-  std::vector<std::uint32_t> setup_ids_;  // ascending
-  std::vector<Setup> setups_;
+  IdSet gfx_set_{dat::ids::RecordType::GfxObj, dat::ids::RecordType::GfxObj};
+  std::vector<std::uint64_t> gfx_triangles_;  // by index in gfx_set_
+  IdSet setup_set_{dat::ids::RecordType::SetupModel, dat::ids::RecordType::SetupModel};
+  std::vector<Setup> setups_;  // by index in setup_set_
 };
 
 }  // namespace quillfen::audit
