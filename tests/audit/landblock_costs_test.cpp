@@ -262,7 +262,7 @@ TEST_F(LandblockCostsTest, TheThreadsChangeNothingEvenWhenTheBudgetRunsOut) {
 
 TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   const WorldCosts world = costs({kA, kB, kC}, 1);
-  const auto doc = nlohmann::json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));
+  const auto doc = nlohmann::ordered_json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));
   EXPECT_EQ(doc["format_version"], kCostsFormatVersion);
   EXPECT_EQ(doc["portal_dat"], "p.dat");
   EXPECT_EQ(doc["totals"]["texture_memory"], kA8 + kDxt1 + kP8 + kOwn);
@@ -275,7 +275,9 @@ TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   EXPECT_EQ(b["failed_textures"][0]["id"], "0x06000004");
   std::vector<std::string> members;
   for (const auto& [name, value] : b.items()) members.push_back(name);
-  EXPECT_EQ(members.size(), 10u);
+  EXPECT_EQ(members, (std::vector<std::string>{"landblock", "cell_files", "cell_bytes", "portal_files", "portal_bytes",
+                                               "texture_memory", "exclusive_texture_memory", "models", "placements",
+                                               "triangles", "failed_textures"}));
 }
 
 }  // namespace
