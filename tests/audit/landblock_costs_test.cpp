@@ -260,6 +260,36 @@ TEST_F(LandblockCostsTest, TheThreadsChangeNothingEvenWhenTheBudgetRunsOut) {
   EXPECT_EQ(all.landblocks, costs({kA, kB, kC}, 1).landblocks);
 }
 
+// The costs after a world audit take its discovery when it covers every present landblock
+// and kept their models, and discover on their own otherwise: the same costs either way.
+TEST_F(LandblockCostsTest, AWorldAuditsDiscoveryGivesTheSameCosts) {
+  testing::ThreadExecutor executor(2);
+  const std::vector<std::uint16_t> all = {kA, kB, kC};
+  const std::vector<std::uint16_t> only_b = {kB};
+  WorldAuditOptions keep;
+  keep.keep_models = true;
+  const auto every = audit_world(*portal_, *cell_, all, keep, executor);
+  const auto partial = audit_world(*portal_, *cell_, only_b, keep, executor);
+  const auto without = audit_world(*portal_, *cell_, all, {}, executor);
+  ASSERT_TRUE(every && partial && without);
+  EXPECT_EQ(every->landblock_models.size(), 3u);
+  EXPECT_TRUE(without->landblock_models.empty());
+  struct Case {
+    const char* name;
+    const WorldAudit& audited;
+    const std::vector<std::uint16_t>& keys;
+  };
+  for (const Case& c : {Case{"every landblock", *every, all}, Case{"a subset of them", *every, only_b},
+                        Case{"an audit of fewer", *partial, only_b}, Case{"no models kept", *without, all}}) {
+    SCOPED_TRACE(c.name);
+    const auto taken = landblock_costs(c.audited, *portal_, *cell_, c.keys, executor);
+    ASSERT_TRUE(taken.has_value());
+    const WorldCosts own = costs(c.keys, 1);
+    EXPECT_EQ(taken->landblocks, own.landblocks);
+    EXPECT_EQ(taken->totals, own.totals);
+  }
+}
+
 TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   const WorldCosts world = costs({kA, kB, kC}, 1);
   const auto doc = nlohmann::ordered_json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));

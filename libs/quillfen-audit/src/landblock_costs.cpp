@@ -96,9 +96,10 @@ std::size_t run_count(std::size_t landblocks, const Executor& executor) {
 }
 
 // The costs of the chosen landblocks of `found`, which holds every present landblock and
-// every chosen one, ascending, with their surfaces (indices into `surface_ids`), models
-// and placements.
-WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std::uint32_t> surface_ids,
+// every chosen one, ascending, with their surfaces (indices into `surface_ids`), and
+// `placing`, what each of them places.
+WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const LandblockModels> placing,
+                    std::span<const std::uint32_t> surface_ids,
                     std::span<const std::uint16_t> keys, const dat::DatDatabase& portal,
                     const dat::DatDatabase& cell, Executor& executor, const CostOptions& options) {
   std::vector<std::uint8_t> chosen(found.size(), 0);
@@ -185,7 +186,7 @@ WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (chosen[i] == 0) continue;
     rows.push_back(i);
-    for (const std::uint32_t id : found[i].models) model_set.add(id);
+    for (const std::uint32_t id : placing[i].models) model_set.add(id);
   }
   const std::vector<std::uint32_t> models = model_set.finish();
   std::vector<std::uint32_t> model_entries(models.size());
@@ -217,12 +218,13 @@ WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std
     std::uint32_t generation = 0;
     for (std::size_t row = rows.size() * run / row_runs; row < rows.size() * (run + 1) / row_runs; ++row) {
       const AuditedLandblock& landblock = found[rows[row]];
+      const LandblockModels& places = placing[rows[row]];
       const std::uint16_t key = landblock.key;
       LandblockCost& cost = costs.landblocks[row];
       cost.landblock = key;
-      cost.placements = landblock.placed.size();
-      cost.triangles = triangles.triangles(landblock.placed);
-      cost.models = landblock.models.size();
+      cost.placements = places.placed.size();
+      cost.triangles = triangles.triangles(places.placed);
+      cost.models = places.models.size();
       const auto count_cell = [&cost](const dat::DatFileEntry& entry) {
         ++cost.cell_files;
         cost.cell_bytes += entry.size;
@@ -241,7 +243,7 @@ WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const std
         ++cost.portal_files;
         cost.portal_bytes += entry_sizes[e];
       };
-      for (const std::uint32_t id : landblock.models) add(model_entries[model_set.index_of(id)]);
+      for (const std::uint32_t id : places.models) add(model_entries[model_set.index_of(id)]);
       for (const std::uint32_t surface : landblock.surfaces) {
         for (const std::uint32_t e : surface_entries[surface]) add(e);
       }
@@ -310,10 +312,9 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabas
   DiscoveredWorld& world = *discovered;
   std::vector<AuditedLandblock> found(all_keys.size());
   for (std::size_t i = 0; i < all_keys.size(); ++i) {
-    found[i] = {all_keys[i], std::move(world.landblock_surfaces[i]), std::move(world.landblock_models[i]),
-                std::move(world.landblock_placed[i])};
+    found[i] = {all_keys[i], std::move(world.landblock_surfaces[i])};
   }
-  return costs_of(found, world.surface_ids, keys, portal, cell, executor, options);
+  return costs_of(found, world.landblock_models, world.surface_ids, keys, portal, cell, executor, options);
 }
 
 std::expected<WorldCosts, WorldAuditError> landblock_costs(const WorldAudit& audited, const dat::DatDatabase& portal,
@@ -322,12 +323,13 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const WorldAudit& aud
                                                            const CostOptions& options) {
   const std::vector<std::uint16_t> all_keys = keys_to_discover(keys, cell.files());
   const bool covers = !audited.budget_refusal && audited.landblocks.size() == all_keys.size() &&
+                      audited.landblock_models.size() == all_keys.size() &&
                       std::equal(all_keys.begin(), all_keys.end(), audited.landblocks.begin(),
                                  [](std::uint16_t key, const AuditedLandblock& l) { return key == l.key; });
   if (!covers) return landblock_costs(portal, cell, keys, executor, options);
   std::vector<std::uint32_t> surface_ids(audited.surfaces.size());
   for (std::size_t s = 0; s < surface_ids.size(); ++s) surface_ids[s] = audited.surfaces[s].id;
-  return costs_of(audited.landblocks, surface_ids, keys, portal, cell, executor, options);
+  return costs_of(audited.landblocks, audited.landblock_models, surface_ids, keys, portal, cell, executor, options);
 }
 
 std::vector<std::size_t> by_texture_memory(const WorldCosts& costs) {

@@ -220,7 +220,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   std::vector<std::vector<std::uint32_t>> gfx_objs(keys.size());
   std::vector<std::vector<SkippedModel>> skipped_models(cache.has_failures() ? keys.size() : 0);
   std::vector<std::uint8_t> reaches_watched(watch != nullptr ? keys.size() : 0, 0);
-  std::vector<std::vector<std::uint32_t>> landblock_models(keep_models ? keys.size() : 0);
+  std::vector<LandblockModels> landblock_models(keep_models ? keys.size() : 0);
   executor.for_each(keys.size(), [&](std::size_t i) {
     std::uint64_t cost = refs[i].model_ids.size();
     for (const std::uint32_t id : refs[i].model_ids) cost += cache.setup_model_parts(id).size();
@@ -230,7 +230,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
     if (watch != nullptr && (!watch->applies || watch->applies(i))) {
       reaches_watched[i] = reaches_watched_model(refs[i].model_ids, gfx_objs[i], watch->model_ids);
     }
-    if (keep_models) landblock_models[i] = models_reached(refs[i].model_ids, gfx_objs[i]);
+    if (keep_models) landblock_models[i].models = models_reached(refs[i].model_ids, gfx_objs[i]);
     refs[i].model_ids = {};
   });
   if (steps.exhausted()) return std::unexpected(too_much_work(limits));
@@ -246,7 +246,6 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   found.keys.assign(keys.begin(), keys.end());
   found.reaches_watched = std::move(reaches_watched);
   found.landblock_models = std::move(landblock_models);
-  found.landblock_placed.resize(keep_models ? keys.size() : 0);
   found.surface_ids = union_of_surfaces(all_gfx, cache, refs);
   // Each GfxObj's surfaces as indices, once, in one flat array (GfxObj g owns the
   // entries from offsets[g] to offsets[g + 1]); then each landblock's surfaces are the
@@ -278,11 +277,9 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
       found.landblock_surfaces[i] = set.take();
       if (!pairs.take(found.landblock_surfaces[i].size())) found.landblock_surfaces[i] = {};
       if (keep_models) {
-        found.landblock_placed[i] = std::move(refs[i].placed);
-        if (!pairs.take(found.landblock_models[i].size() + found.landblock_placed[i].size())) {
-          found.landblock_models[i] = {};
-          found.landblock_placed[i] = {};
-        }
+        LandblockModels& kept = found.landblock_models[i];
+        kept.placed = std::move(refs[i].placed);
+        if (!pairs.take(kept.models.size() + kept.placed.size())) kept = {};
       }
       refs[i] = {};
       gfx_objs[i] = {};
@@ -305,6 +302,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
 WorldAudit index_world(DiscoveredWorld found) {
   WorldAudit world;
   world.skipped = std::move(found.skipped);
+  world.landblock_models = std::move(found.landblock_models);
   world.surfaces.resize(found.surface_ids.size());
   for (std::size_t i = 0; i < found.surface_ids.size(); ++i) world.surfaces[i].id = found.surface_ids[i];
   // Each surface's users, counted first so every list is allocated once; keys are
@@ -320,8 +318,6 @@ WorldAudit index_world(DiscoveredWorld found) {
     world.landblocks[b].key = key;
     for (const std::uint32_t index : found.landblock_surfaces[b]) world.surfaces[index].landblocks.push_back(key);
     world.landblocks[b].surfaces = std::move(found.landblock_surfaces[b]);
-    if (b < found.landblock_models.size()) world.landblocks[b].models = std::move(found.landblock_models[b]);
-    if (b < found.landblock_placed.size()) world.landblocks[b].placed = std::move(found.landblock_placed[b]);
   }
   return world;
 }

@@ -26,9 +26,8 @@ struct DiscoveredWorld {
   // without a watch.
   std::vector<std::uint8_t> reaches_watched;
   // Per landblock, when discovery keeps them: the models it reaches and the model of each
-  // placement (as AuditedLandblock::models and ::placed); empty otherwise.
-  std::vector<std::vector<std::uint32_t>> landblock_models;
-  std::vector<std::vector<std::uint32_t>> landblock_placed;
+  // placement; empty otherwise.
+  std::vector<LandblockModels> landblock_models;
 };
 
 // Models to look out for on the way: a landblock reaches one when it places it or a

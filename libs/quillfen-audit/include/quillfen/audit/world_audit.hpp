@@ -35,10 +35,12 @@ struct AuditedSurface {
 struct AuditedLandblock {
   std::uint16_t key = 0;
   std::vector<std::uint32_t> surfaces;  // indices into WorldAudit::surfaces, ascending by id
-  // Only when the audit keeps them (WorldAuditOptions::keep_models), for the costs: the
-  // distinct GfxObj and SetupModel ids it reaches (placed, and the SetupModels' parts),
-  // ascending and without 0, and the model of every placement in the order a scene
-  // places them.
+};
+
+// What one landblock places, for its costs: the distinct GfxObj and SetupModel ids it
+// reaches (placed, and the SetupModels' parts), ascending and without 0, and the model of
+// every placement in the order a scene places them.
+struct LandblockModels {
   std::vector<std::uint32_t> models;
   std::vector<std::uint32_t> placed;
 };
@@ -51,6 +53,9 @@ struct WorldAudit {
   std::vector<SkippedRecord> skipped;
   // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
   std::optional<std::string> budget_refusal;
+  // One for each of `landblocks` when the audit keeps them (WorldAuditOptions::keep_models),
+  // else none.
+  std::vector<LandblockModels> landblock_models;
 };
 
 // Counters that a progress display may read from another thread at any time.
@@ -91,7 +96,7 @@ struct WorldAuditOptions {
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
-  // Keep each landblock's models and placements (AuditedLandblock), so that the costs of
+  // Keep each landblock's models and placements (WorldAudit::landblock_models), so that the costs of
   // the same landblocks need not discover them again.
   bool keep_models = false;
 };
