@@ -290,6 +290,33 @@ TEST_F(LandblockCostsTest, AWorldAuditsDiscoveryGivesTheSameCosts) {
   }
 }
 
+// A world that asks for more work or holds more than the limits allow is refused, saying
+// which limit, rather than measured in part.
+TEST_F(LandblockCostsTest, DiscoveryPastItsLimitsIsAnError) {
+  struct Case {
+    const char* name;
+    DiscoveryLimits limits;
+    WorldAuditError::Kind kind;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"steps", {.max_steps = 2, .max_pairs = 1000}, WorldAuditError::Kind::TooManySteps, "more than 2 steps"},
+      {"pairs", {.max_steps = 1000, .max_pairs = 5}, WorldAuditError::Kind::TooManyPairs,
+       "more than 5 surfaces, models and placements counted once per landblock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ThreadExecutor executor(2);
+    CostOptions options;
+    options.limits = c.limits;
+    const std::vector<std::uint16_t> keys = {kA, kB, kC};
+    const auto result = landblock_costs(*portal_, *cell_, keys, executor, options);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_NE(result.error().message.find(c.says), std::string::npos) << result.error().message;
+  }
+}
+
 TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   const WorldCosts world = costs({kA, kB, kC}, 1);
   const auto doc = nlohmann::ordered_json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));

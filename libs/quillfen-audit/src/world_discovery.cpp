@@ -289,8 +289,8 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   if (pairs.exhausted()) {
     return std::unexpected(WorldAuditError{
         WorldAuditError::Kind::TooManyPairs,
-        fmt::format("the landblocks reach more than {} surfaces counted once per landblock, the most one run holds",
-                    limits.max_pairs)});
+        fmt::format("the landblocks reach more than {} {} counted once per landblock, the most one run holds",
+                    limits.max_pairs, keep_models ? "surfaces, models and placements" : "surfaces")});
   }
   std::sort(skipped.begin(), skipped.end(), [](const SkippedRecord& a, const SkippedRecord& b) {
     return std::tie(a.id, a.dat, a.read_as) < std::tie(b.id, b.dat, b.read_as);
