@@ -160,7 +160,8 @@ bool reaches_watched_model(std::span<const std::uint32_t> placed, std::span<cons
 
 // The distinct models of a landblock: the GfxObjs it reaches (ascending) and the
 // SetupModels it places, ascending and without 0.
-std::vector<std::uint32_t> models_reached(std::span<const std::uint32_t> placed, std::span<const std::uint32_t> gfx_objs) {
+std::vector<std::uint32_t> models_reached(std::span<const std::uint32_t> placed,
+                                          std::span<const std::uint32_t> gfx_objs) {
   std::vector<std::uint32_t> models(gfx_objs.begin(), gfx_objs.end());
   for (const std::uint32_t id : placed) {
     if (dat::ids::has_type(id, RecordType::SetupModel)) models.push_back(id);

@@ -96,8 +96,8 @@ struct WorldAuditOptions {
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
-  // Keep each landblock's models and placements (WorldAudit::landblock_models), so that the costs of
-  // the same landblocks need not discover them again.
+  // Keep each landblock's models and placements (WorldAudit::landblock_models), so that
+  // the costs of the same landblocks need not discover them again.
   bool keep_models = false;
 };
 
