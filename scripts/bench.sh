@@ -130,11 +130,22 @@ hyperfine -N -w 1 -r 10 --export-csv "$results/size.csv" --export-markdown "$res
   -n world "$world_tool $world_args --out-dir $results/world-s" \
   -n size "$check_tool $size_args --out $results/size.json" |
   tee "$results/size.txt"
-awk -F, 'NR > 1 { mean[$1] = $2 }
-  END { printf "world audit %.2f s, size %.2f s: the size takes %.2f x the world audit (target 1.5)\n", mean["world"], mean["size"], mean["size"] / mean["world"] }' \
+# Wall time and processor time (user + system), both as ratios of the same run's audit.
+awk -F, 'NR > 1 { mean[$1] = $2; cpu[$1] = $5 + $6 }
+  END { printf "world audit %.2f s (processor %.2f s), size %.2f s (processor %.2f s): the size takes %.2f x the world audit'"'"'s wall, %.2f x its processor time (target 1.5)\n", mean["world"], cpu["world"], mean["size"], cpu["size"], mean["size"] / mean["world"], cpu["size"] / cpu["world"] }' \
   "$results/size.csv" | tee "$results/size-summary.txt"
 /usr/bin/time -v -o "$results/size-time.txt" "$check_tool" $size_args --out "$results/size-rss.json" >/dev/null
 grep -E "Elapsed|Maximum resident" "$results/size-time.txt" | tee "$results/size-rss.txt"
+
+echo "== the world audit's report with --costs, against the report alone, in the same run"
+hyperfine -N -w 1 -r 5 --export-csv "$results/report-costs.csv" --export-markdown "$results/report-costs.md" \
+  -n html "$world_tool $world_args --out-dir $results/world-html --html" \
+  -n html-costs "$world_tool $world_args --out-dir $results/world-html-costs --html --costs" |
+  tee "$results/report-costs.txt"
+awk -F, 'NR > 1 { mean[$1] = $2; cpu[$1] = $5 + $6 }
+  END { printf "--html %.2f s (processor %.2f s), --html --costs %.2f s (processor %.2f s): --html --costs takes %.2f x the wall and %.2f x the processor time of --html\n", mean["html"], cpu["html"], mean["html-costs"], cpu["html-costs"], mean["html-costs"] / mean["html"], cpu["html-costs"] / cpu["html"] }' \
+  "$results/report-costs.csv" | tee "$results/report-costs-summary.txt"
+cmp "$results/world-html-costs/costs.json" "$results/size.json" && echo "costs.json is byte for byte quillfen size --out's document"
 
 echo "== the Python module against the C++ calls it wraps"
 if [[ -d "$bin/python/quillfen" ]]; then

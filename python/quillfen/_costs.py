@@ -26,8 +26,8 @@ def landblock_costs(
     """The costs of `landblocks` (default: every landblock the cell DAT holds) on `jobs`
     threads (default: the number of cores), one row per landblock, ascending, with the
     members of `quillfen size`'s document: landblock, cell_files, cell_bytes, portal_files,
-    portal_bytes, texture_memory, exclusive_texture_memory, models, placements and
-    failed_textures (a list of {"id", "reason"}). Sizes are exact bytes.
+    portal_bytes, texture_memory, exclusive_texture_memory, models, placements, triangles
+    and failed_textures (a list of {"id", "reason"}). Sizes are exact bytes.
 
     When pandas is installed the rows come as a pandas.DataFrame, one column per member;
     otherwise as a list of dicts."""

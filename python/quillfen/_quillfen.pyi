@@ -900,6 +900,7 @@ class _LandblockCostRow(TypedDict):
     exclusive_texture_memory: int
     models: int
     placements: int
+    triangles: int
     failed_textures: list[_FailedTextureRow]
 
 def _landblock_costs(

@@ -30,6 +30,7 @@ py::dict cost_row(const audit::LandblockCost& cost) {
   row["exclusive_texture_memory"] = cost.exclusive_texture_memory;
   row["models"] = cost.models;
   row["placements"] = cost.placements;
+  row["triangles"] = cost.triangles;
   py::list failed;
   for (const audit::FailedTexture& texture : cost.failed_textures) {
     py::dict entry;

@@ -45,6 +45,7 @@ def test_the_town_has_textures_of_its_own(portal: quillfen.Dat, cell: quillfen.D
     assert 0 < town["exclusive_texture_memory"] <= town["texture_memory"]
     assert [t["id"] for t in town["failed_textures"]] == ["0x06000600", "0x06000608", "0x0600060C"]
     assert town["cell_files"] > 0 and town["placements"] >= town["models"] > 0
+    assert town["triangles"] == len(quillfen.landblock_scene(portal, cell, 0xA9B4).triangles) > 0
 
 
 @pytest.mark.parametrize(("arguments", "error"), [

@@ -260,9 +260,66 @@ TEST_F(LandblockCostsTest, TheThreadsChangeNothingEvenWhenTheBudgetRunsOut) {
   EXPECT_EQ(all.landblocks, costs({kA, kB, kC}, 1).landblocks);
 }
 
+// The costs after a world audit take its discovery when it covers every present landblock
+// and kept their models, and discover on their own otherwise: the same costs either way.
+TEST_F(LandblockCostsTest, AWorldAuditsDiscoveryGivesTheSameCosts) {
+  testing::ThreadExecutor executor(2);
+  const std::vector<std::uint16_t> all = {kA, kB, kC};
+  const std::vector<std::uint16_t> only_b = {kB};
+  WorldAuditOptions keep;
+  keep.keep_models = true;
+  const auto every = audit_world(*portal_, *cell_, all, keep, executor);
+  const auto partial = audit_world(*portal_, *cell_, only_b, keep, executor);
+  const auto without = audit_world(*portal_, *cell_, all, {}, executor);
+  ASSERT_TRUE(every && partial && without);
+  EXPECT_EQ(every->landblock_models.size(), 3u);
+  EXPECT_TRUE(without->landblock_models.empty());
+  struct Case {
+    const char* name;
+    const WorldAudit& audited;
+    const std::vector<std::uint16_t>& keys;
+  };
+  for (const Case& c : {Case{"every landblock", *every, all}, Case{"a subset of them", *every, only_b},
+                        Case{"an audit of fewer", *partial, only_b}, Case{"no models kept", *without, all}}) {
+    SCOPED_TRACE(c.name);
+    const auto taken = landblock_costs(c.audited, *portal_, *cell_, c.keys, executor);
+    ASSERT_TRUE(taken.has_value());
+    const WorldCosts own = costs(c.keys, 1);
+    EXPECT_EQ(taken->landblocks, own.landblocks);
+    EXPECT_EQ(taken->totals, own.totals);
+  }
+}
+
+// A world that asks for more work or holds more than the limits allow is refused, saying
+// which limit, rather than measured in part.
+TEST_F(LandblockCostsTest, DiscoveryPastItsLimitsIsAnError) {
+  struct Case {
+    const char* name;
+    DiscoveryLimits limits;
+    WorldAuditError::Kind kind;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"steps", {.max_steps = 2, .max_pairs = 1000}, WorldAuditError::Kind::TooManySteps, "more than 2 steps"},
+      {"pairs", {.max_steps = 1000, .max_pairs = 5}, WorldAuditError::Kind::TooManyPairs,
+       "more than 5 surfaces, models and placements counted once per landblock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ThreadExecutor executor(2);
+    CostOptions options;
+    options.limits = c.limits;
+    const std::vector<std::uint16_t> keys = {kA, kB, kC};
+    const auto result = landblock_costs(*portal_, *cell_, keys, executor, options);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_NE(result.error().message.find(c.says), std::string::npos) << result.error().message;
+  }
+}
+
 TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   const WorldCosts world = costs({kA, kB, kC}, 1);
-  const auto doc = nlohmann::json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));
+  const auto doc = nlohmann::ordered_json::parse(serialize_costs_doc(world, {"p.dat", "c.dat"}));
   EXPECT_EQ(doc["format_version"], kCostsFormatVersion);
   EXPECT_EQ(doc["portal_dat"], "p.dat");
   EXPECT_EQ(doc["totals"]["texture_memory"], kA8 + kDxt1 + kP8 + kOwn);
@@ -275,7 +332,9 @@ TEST_F(LandblockCostsTest, TheDocumentHasExactBytes) {
   EXPECT_EQ(b["failed_textures"][0]["id"], "0x06000004");
   std::vector<std::string> members;
   for (const auto& [name, value] : b.items()) members.push_back(name);
-  EXPECT_EQ(members.size(), 10u);
+  EXPECT_EQ(members, (std::vector<std::string>{"landblock", "cell_files", "cell_bytes", "portal_files", "portal_bytes",
+                                               "texture_memory", "exclusive_texture_memory", "models", "placements",
+                                               "triangles", "failed_textures"}));
 }
 
 }  // namespace

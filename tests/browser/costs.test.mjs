@@ -80,6 +80,7 @@ test('a row links to its landblock view, which shows its costs and largest textu
   const shown = await page.$eval('.landblock-costs', (e) => e.textContent);
   assert.match(shown, new RegExp(`Models${town.models.toLocaleString('en-US')}`));
   assert.match(shown, new RegExp(`Placements${town.placements.toLocaleString('en-US')}`));
+  assert.match(shown, new RegExp(`Triangles drawn${town.triangles.toLocaleString('en-US')}`));
   assert.match(shown, /Shared with other landblocks/);
   const largest = await page.$$('.largest-textures .card');
   assert.ok(largest.length > 0 && largest.length <= 8, `${largest.length} largest textures`);

@@ -47,7 +47,9 @@ TEST(SizeSampleWorld, TheDocumentIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(doc["totals"]["landblocks"], 121);
   std::uint64_t cell_bytes = 0;
   std::uint64_t placements = 0;
+  std::uint64_t triangles = 0;
   for (const auto& row : landblocks) {
+    triangles += row["triangles"].get<std::uint64_t>();
     cell_bytes += row["cell_bytes"].get<std::uint64_t>();
     placements += row["placements"].get<std::uint64_t>();
     EXPECT_LE(row["exclusive_texture_memory"], row["texture_memory"]);
@@ -55,6 +57,7 @@ TEST(SizeSampleWorld, TheDocumentIsTheSameOnAnyNumberOfThreads) {
   }
   EXPECT_EQ(doc["totals"]["cell_bytes"], cell_bytes);
   EXPECT_EQ(doc["totals"]["placements"], placements);
+  EXPECT_EQ(doc["totals"]["triangles"], triangles);
   EXPECT_EQ(doc["by_type"]["cell"]["types"]["LandblockInfo"]["files"], 121);
 
   // The town is the one landblock with textures of its own, and its three broken ones.

@@ -77,6 +77,7 @@ audit::WorldCosts three_landblocks() {
     cost.cell_bytes = 100;
     cost.models = 2;
     cost.placements = 4;
+    cost.triangles = 1500;
     return cost;
   };
   costs.landblocks = {row(0x0001, 1024), row(0x0002, 4096), row(0x0003, 4096)};
@@ -88,25 +89,26 @@ audit::WorldCosts three_landblocks() {
   costs.totals.cell_bytes = 300;
   costs.totals.models = 4;
   costs.totals.placements = 12;
+  costs.totals.triangles = 4500;
   return costs;
 }
 
 TEST(SizeTable, InAPipeEachFieldIsTabSeparated) {
   EXPECT_EQ(size_table(three_landblocks(), 2, false),
-            "LANDBLOCK\tTEX%\tTEXTURE MEM\tEXCLUSIVE\tPORTAL FILES\tPORTAL\tCELL FILES\tCELL\tMODELS\tPLACEMENTS\n"
-            "0x0002\t50.0%\t4.0 KiB\t2.0 KiB\t3\t2.0 KiB\t1\t100 B\t2\t4\n"
-            "0x0003\t50.0%\t4.0 KiB\t2.0 KiB\t3\t2.0 KiB\t1\t100 B\t2\t4\n"
-            "TOTAL\t100.0%\t8.0 KiB\t\t5\t3.0 KiB\t3\t300 B\t4\t12\n");
+            "LANDBLOCK\tTEX%\tTEXTURE MEM\tEXCLUSIVE\tPORTAL FILES\tPORTAL\tCELL FILES\tCELL\tMODELS\tPLACEMENTS\tTRIANGLES\n"
+            "0x0002\t50.0%\t4.0 KiB\t2.0 KiB\t3\t2.0 KiB\t1\t100 B\t2\t4\t1500\n"
+            "0x0003\t50.0%\t4.0 KiB\t2.0 KiB\t3\t2.0 KiB\t1\t100 B\t2\t4\t1500\n"
+            "TOTAL\t100.0%\t8.0 KiB\t\t5\t3.0 KiB\t3\t300 B\t4\t12\t4500\n");
 }
 
 TEST(SizeTable, OnATerminalTheColumnsAlign) {
   const std::string table = size_table(three_landblocks(), 20, true);
   EXPECT_EQ(table,
-            "LANDBLOCK    TEX%  TEXTURE MEM  EXCLUSIVE  PORTAL FILES   PORTAL  CELL FILES   CELL  MODELS  PLACEMENTS\n"
-            "0x0002      50.0%      4.0 KiB    2.0 KiB             3  2.0 KiB           1  100 B       2           4\n"
-            "0x0003      50.0%      4.0 KiB    2.0 KiB             3  2.0 KiB           1  100 B       2           4\n"
-            "0x0001      12.5%      1.0 KiB      512 B             3  2.0 KiB           1  100 B       2           4\n"
-            "TOTAL      100.0%      8.0 KiB                        5  3.0 KiB           3  300 B       4          12\n");
+            "LANDBLOCK    TEX%  TEXTURE MEM  EXCLUSIVE  PORTAL FILES   PORTAL  CELL FILES   CELL  MODELS  PLACEMENTS  TRIANGLES\n"
+            "0x0002      50.0%      4.0 KiB    2.0 KiB             3  2.0 KiB           1  100 B       2           4       1500\n"
+            "0x0003      50.0%      4.0 KiB    2.0 KiB             3  2.0 KiB           1  100 B       2           4       1500\n"
+            "0x0001      12.5%      1.0 KiB      512 B             3  2.0 KiB           1  100 B       2           4       1500\n"
+            "TOTAL      100.0%      8.0 KiB                        5  3.0 KiB           3  300 B       4          12       4500\n");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void write_totals(JsonWriter& json, const CostTotals& totals) {
   member(json, "texture_memory", totals.texture_memory);
   member(json, "models", totals.models);
   member(json, "placements", totals.placements);
+  member(json, "triangles", totals.triangles);
   member(json, "failed_textures", totals.failed_textures);
   json.end_object();
 }
@@ -41,6 +42,7 @@ void write_landblock(JsonWriter& json, const LandblockCost& cost) {
   member(json, "exclusive_texture_memory", cost.exclusive_texture_memory);
   member(json, "models", cost.models);
   member(json, "placements", cost.placements);
+  member(json, "triangles", cost.triangles);
   json.key("failed_textures");
   json.begin_array();
   for (const FailedTexture& failed : cost.failed_textures) {

@@ -117,7 +117,7 @@ std::span<const std::uint32_t> lookup(const Map& map, std::uint32_t id) {
 
 }  // namespace
 
-LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& cell) {
+LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& cell, bool keep_placed) {
   LandblockRefs refs;
   refs.landblock = landblock;
   const auto skip = [&refs](std::uint32_t id, dat::RecordKind kind, const auto& error) {
@@ -135,6 +135,9 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
     } else {
       refs.has_info = true;
       for_each_reference(*info, [&refs](RefField, std::uint32_t model) { refs.model_ids.push_back(model); });
+      if (keep_placed) {
+        for_each_reference(*info, [&refs](RefField, std::uint32_t model) { refs.placed.push_back(model); });
+      }
       refs.placements += info->objects.size() + info->buildings.size();
     }
   }
@@ -151,8 +154,9 @@ LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& ce
     const auto env_cell = file_type::env_cell::EnvCell::unpack(reader);
     if (!env_cell) return skip(entry.id, dat::RecordKind::EnvCell, env_cell.error());
     ++refs.interior_cells;
-    for_each_reference(*env_cell, [&refs](RefField field, std::uint32_t id) {
+    for_each_reference(*env_cell, [&refs, keep_placed](RefField field, std::uint32_t id) {
       (field == RefField::CellSurfaces ? refs.cell_surfaces : refs.model_ids).push_back(id);
+      if (keep_placed && field == RefField::CellObjects) refs.placed.push_back(id);
     });
     refs.placements += env_cell->objects.size();
     compact_models(refs.model_ids);

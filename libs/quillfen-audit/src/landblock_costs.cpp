@@ -1,8 +1,9 @@
-// A world's costs in four passes: every present landblock's references and the models
-// they place (each decoded once), then each surface's decode chain once, then each Texture
-// the chosen landblocks decode converted once, then each chosen landblock's files and
-// memory. Each parallel step writes only its own slot, so the result is the same on any
-// number of threads.
+// A world's costs in four passes: the world audit's discovery of every present landblock,
+// keeping its models and placements (or a world audit's own, when it kept them), then each
+// surface's decode chain once, then each Texture the chosen landblocks decode read and
+// converted once, and each placed model's mesh built once, then each chosen landblock's
+// files, memory and triangles. Each parallel step writes only its own slot, so the result
+// is the same on any number of threads.
 #include "quillfen/audit/landblock_costs.hpp"
 
 #include <fmt/format.h>
@@ -10,14 +11,16 @@
 #include <algorithm>
 #include <array>
 
-#include "quillfen/audit/discovery.hpp"
 #include "quillfen/audit/landblock_presence.hpp"
 #include "quillfen/audit/surface_chain.hpp"
 #include "quillfen/audit/surface_decode.hpp"
 #include "quillfen/dat/file_type/texture.hpp"
 #include "quillfen/dat/ids.hpp"
-#include "allowance.hpp"
 #include "budget_replay.hpp"
+#include "id_set.hpp"
+#include "marked_set.hpp"
+#include "placed_triangles.hpp"
+#include "world_discovery.hpp"
 
 namespace quillfen::audit {
 namespace {
@@ -37,28 +40,25 @@ std::uint32_t position_of(const std::vector<std::uint32_t>& sorted, std::uint32_
   return at != sorted.end() && *at == id ? static_cast<std::uint32_t>(at - sorted.begin()) : kNone;
 }
 
-// What one landblock reaches, before any texture is converted.
-struct Reach {
-  std::vector<std::uint32_t> models;    // GfxObj and SetupModel ids, ascending, without 0
-  std::vector<std::uint32_t> surfaces;  // ascending, without 0
-  std::uint64_t placements = 0;
-};
-
-// One Texture's conversion: its video memory or why it failed, and what it asked of the
-// pixel budget.
+// One Texture's conversion: its video memory or why it failed, what it asked of the
+// pixel budget, and the palette it names (read with it, as a conversion reads it).
 struct Converted {
   std::uint64_t memory = 0;
   std::optional<std::string> failure;
   PixelFate fate;
+  std::optional<std::uint32_t> palette_id;
 };
 
 Converted convert_one(std::uint32_t texture_id, const dat::DatDatabase& portal, PixelBudget& budget) {
   const auto source = read_texture_source(texture_id, portal, budget);
-  if (!source) return {0, source.error().reason, {source.error().texture_pixels, source.error().over_budget}};
+  if (!source) {
+    return {0, source.error().reason, {source.error().texture_pixels, source.error().over_budget},
+            source.error().palette_id};
+  }
   const auto image = convert_texture(*source);
-  if (!image) return {0, image.error().reason, {source->pixels, false}};
+  if (!image) return {0, image.error().reason, {source->pixels, false}, source->texture.default_palette_id};
   return {texture_video_memory(source->texture.format_raw, image->width, image->height), std::nullopt,
-          {source->pixels, false}};
+          {source->pixels, false}, source->texture.default_palette_id};
 }
 
 // Converts every texture once on the executor; when the budget ran out, each texture whose
@@ -80,18 +80,6 @@ std::vector<Converted> convert_all(const std::vector<std::uint32_t>& textures, c
   return converted;
 }
 
-WorldAuditError too_much_work(const DiscoveryLimits& limits) {
-  return {WorldAuditError::Kind::TooManySteps,
-          fmt::format("following what these landblocks reach takes more than {} steps, the most one run does",
-                      limits.max_steps)};
-}
-
-WorldAuditError too_many_pairs(const DiscoveryLimits& limits) {
-  return {WorldAuditError::Kind::TooManyPairs,
-          fmt::format("the landblocks reach more than {} records counted once per landblock, the most one run holds",
-                      limits.max_pairs)};
-}
-
 // Every key of `chosen` and every landblock the cell DAT holds, ascending.
 std::vector<std::uint16_t> keys_to_discover(std::span<const std::uint16_t> chosen, const dat::FileIndex& cell) {
   std::vector<std::uint16_t> keys = present_keys(cell);
@@ -99,6 +87,202 @@ std::vector<std::uint16_t> keys_to_discover(std::span<const std::uint16_t> chose
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
+}
+
+// Landblocks go in contiguous runs, a few a thread, each run with its own marks, so that
+// each run's work is its own whatever the threads.
+std::size_t run_count(std::size_t landblocks, const Executor& executor) {
+  return std::min(landblocks, std::max<std::size_t>(1, executor.concurrency() * 8));
+}
+
+// The costs of the chosen landblocks of `found`, which holds every present landblock and
+// every chosen one, ascending, with their surfaces (indices into `surface_ids`), and
+// `placing`, what each of them places.
+WorldCosts costs_of(std::span<const AuditedLandblock> found, std::span<const LandblockModels> placing,
+                    std::span<const std::uint32_t> surface_ids,
+                    std::span<const std::uint16_t> keys, const dat::DatDatabase& portal,
+                    const dat::DatDatabase& cell, Executor& executor, const CostOptions& options) {
+  std::vector<std::uint8_t> chosen(found.size(), 0);
+  for (std::size_t i = 0, k = 0; i < found.size() && k < keys.size(); ++i) {
+    if (found[i].key == keys[k]) {
+      chosen[i] = 1;
+      ++k;
+    }
+  }
+
+  // Each surface's chain once, as far as its Texture's id: the Texture itself is read
+  // once, when it is converted.
+  std::vector<SurfaceChain> chains(surface_ids.size());
+  executor.for_each(surface_ids.size(),
+                    [&](std::size_t s) { chains[s] = surface_chain(surface_ids[s], portal, /*read_texture=*/false); });
+
+  // Every Texture decoded anywhere, and each surface's as an index into them.
+  std::vector<std::uint32_t> texture_ids;
+  for (const SurfaceChain& chain : chains) {
+    if (chain.texture_id) texture_ids.push_back(*chain.texture_id);
+  }
+  sort_unique(texture_ids);
+  std::vector<std::uint32_t> texture_of(chains.size(), kNone);
+  for (std::size_t s = 0; s < chains.size(); ++s) {
+    if (chains[s].texture_id) texture_of[s] = position_of(texture_ids, *chains[s].texture_id);
+  }
+
+  // Each landblock's Textures, kept for the chosen ones, and how many landblocks decode
+  // each: counted per run, then added up.
+  std::vector<std::vector<std::uint32_t>> textures(found.size());
+  const std::size_t runs = run_count(found.size(), executor);
+  std::vector<std::vector<std::uint32_t>> run_users(runs);
+  executor.for_each(runs, [&](std::size_t run) {
+    MarkedSet set(texture_ids.size());
+    std::vector<std::uint32_t>& users = run_users[run];
+    users.assign(texture_ids.size(), 0);
+    for (std::size_t i = found.size() * run / runs; i < found.size() * (run + 1) / runs; ++i) {
+      for (const std::uint32_t surface : found[i].surfaces) {
+        if (const std::uint32_t t = texture_of[surface]; t != kNone) set.mark(t);
+      }
+      std::vector<std::uint32_t> mine = set.take();
+      for (const std::uint32_t t : mine) ++users[t];
+      if (chosen[i] != 0) textures[i] = std::move(mine);
+    }
+  });
+  std::vector<std::uint32_t> users(texture_ids.size(), 0);
+  for (const auto& counted : run_users) {
+    for (std::size_t t = 0; t < users.size(); ++t) users[t] += counted[t];
+  }
+  run_users = {};
+
+  // Each Texture the chosen landblocks decode, converted once; the others are not.
+  std::vector<std::uint8_t> chosen_texture(texture_ids.size(), 0);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    for (const std::uint32_t t : textures[i]) chosen_texture[t] = 1;
+  }
+  std::vector<std::uint32_t> to_convert;
+  std::vector<std::uint32_t> converted_of(texture_ids.size(), kNone);
+  for (std::size_t t = 0; t < texture_ids.size(); ++t) {
+    if (chosen_texture[t] == 0) continue;
+    converted_of[t] = static_cast<std::uint32_t>(to_convert.size());
+    to_convert.push_back(texture_ids[t]);
+  }
+  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
+  const std::vector<Converted> converted = convert_all(to_convert, portal, pixel_budget, executor);
+
+  // The portal files each surface, each converted Texture and each chosen model stand
+  // for, as index entries, looked up once rather than once a landblock.
+  const auto entries = portal.files().entries();
+  const auto entry_of = [&](std::optional<std::uint32_t> id) -> std::uint32_t {
+    const dat::DatFileEntry* entry = id ? portal.files().find(*id) : nullptr;
+    return entry == nullptr ? kNone : static_cast<std::uint32_t>(entry - entries.data());
+  };
+  std::vector<std::array<std::uint32_t, 2>> surface_entries(chains.size());
+  executor.for_each(chains.size(), [&](std::size_t s) {
+    surface_entries[s] = {entry_of(chains[s].surface_id), entry_of(chains[s].surface_texture_id)};
+  });
+  std::vector<std::array<std::uint32_t, 2>> texture_entries(to_convert.size());
+  executor.for_each(to_convert.size(), [&](std::size_t c) {
+    texture_entries[c] = {entry_of(to_convert[c]), entry_of(converted[c].palette_id)};
+  });
+  std::vector<std::size_t> rows;  // indices into found of the chosen landblocks
+  IdSet model_set(ids::RecordType::GfxObj, ids::RecordType::SetupModel);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (chosen[i] == 0) continue;
+    rows.push_back(i);
+    for (const std::uint32_t id : placing[i].models) model_set.add(id);
+  }
+  const std::vector<std::uint32_t> models = model_set.finish();
+  std::vector<std::uint32_t> model_entries(models.size());
+  executor.for_each(models.size(), [&](std::size_t m) { model_entries[m] = entry_of(models[m]); });
+  // Every placed GfxObj and SetupModel is among the models reached.
+  const PlacedTriangles triangles(portal, models, executor);
+  // The stored sizes apart from the rest of the entries: the loop below reads one for
+  // each file of each landblock, and these fit in a core's cache.
+  std::vector<std::uint32_t> entry_sizes(entries.size());
+  for (std::size_t e = 0; e < entries.size(); ++e) entry_sizes[e] = entries[e].size;
+  // Likewise each converted Texture's memory, or kNoMemory when it failed.
+  constexpr std::uint64_t kNoMemory = UINT64_MAX;
+  std::vector<std::uint64_t> texture_memory(converted.size());
+  for (std::size_t c = 0; c < converted.size(); ++c) {
+    texture_memory[c] = converted[c].failure ? kNoMemory : converted[c].memory;
+  }
+
+  // Each chosen landblock's row. Each run has its own marks over the portal index: a
+  // landblock counts its files without sorting them, and each run keeps which files its
+  // landblocks reached, for the totals.
+  WorldCosts costs;
+  costs.landblocks.resize(rows.size());
+  const std::size_t row_runs = run_count(rows.size(), executor);
+  std::vector<std::vector<bool>> run_reached(row_runs);
+  executor.for_each(row_runs, [&](std::size_t run) {
+    std::vector<std::uint32_t> mark(entries.size(), 0);
+    std::vector<bool>& reached = run_reached[run];
+    reached.assign(entries.size(), false);
+    std::uint32_t generation = 0;
+    for (std::size_t row = rows.size() * run / row_runs; row < rows.size() * (run + 1) / row_runs; ++row) {
+      const AuditedLandblock& landblock = found[rows[row]];
+      const LandblockModels& places = placing[rows[row]];
+      const std::uint16_t key = landblock.key;
+      LandblockCost& cost = costs.landblocks[row];
+      cost.landblock = key;
+      cost.placements = places.placed.size();
+      cost.triangles = triangles.triangles(places.placed);
+      cost.models = places.models.size();
+      const auto count_cell = [&cost](const dat::DatFileEntry& entry) {
+        ++cost.cell_files;
+        cost.cell_bytes += entry.size;
+      };
+      for (const dat::DatFileEntry& entry :
+           cell.files().range(ids::cell_id(key, ids::kFirstInteriorCell), ids::cell_id(key, ids::kLastInteriorCell))) {
+        count_cell(entry);
+      }
+      if (const dat::DatFileEntry* info = cell.files().find(ids::landblock_info_id(key))) count_cell(*info);
+
+      ++generation;
+      const auto add = [&](std::uint32_t e) {
+        if (e == kNone || mark[e] == generation) return;
+        mark[e] = generation;
+        reached[e] = true;
+        ++cost.portal_files;
+        cost.portal_bytes += entry_sizes[e];
+      };
+      for (const std::uint32_t id : places.models) add(model_entries[model_set.index_of(id)]);
+      for (const std::uint32_t surface : landblock.surfaces) {
+        for (const std::uint32_t e : surface_entries[surface]) add(e);
+      }
+      for (const std::uint32_t t : textures[rows[row]]) {
+        const std::uint32_t c = converted_of[t];
+        for (const std::uint32_t e : texture_entries[c]) add(e);
+        const std::uint64_t memory = texture_memory[c];
+        if (memory == kNoMemory) {
+          cost.failed_textures.push_back({texture_ids[t], *converted[c].failure});
+          continue;
+        }
+        cost.texture_memory += memory;
+        if (users[t] == 1) cost.exclusive_texture_memory += memory;
+      }
+    }
+  });
+
+  // The totals, what the landblocks share counted once.
+  CostTotals& totals = costs.totals;
+  totals.landblocks = rows.size();
+  for (const LandblockCost& cost : costs.landblocks) {
+    totals.cell_files += cost.cell_files;
+    totals.cell_bytes += cost.cell_bytes;
+    totals.placements += cost.placements;
+    totals.triangles += cost.triangles;
+  }
+  totals.models = models.size();
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (std::none_of(run_reached.begin(), run_reached.end(), [e](const std::vector<bool>& r) { return r[e]; })) continue;
+    ++totals.portal_files;
+    totals.portal_bytes += entries[e].size;
+  }
+  totals.textures = converted.size();
+  for (const Converted& texture : converted) {
+    totals.texture_memory += texture.memory;
+    if (texture.failure) ++totals.failed_textures;
+  }
+  costs.by_type = {dat_totals(dat::DatKind::Portal, portal.files()), dat_totals(dat::DatKind::Cell, cell.files())};
+  return costs;
 }
 
 }  // namespace
@@ -120,208 +304,32 @@ std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabas
                                                            const dat::DatDatabase& cell,
                                                            std::span<const std::uint16_t> keys, Executor& executor,
                                                            const CostOptions& options) {
-  const DiscoveryLimits& limits = options.limits;
-  Allowance steps(limits.max_steps);
-  Allowance pairs(limits.max_pairs);
-
-  // Every landblock's references; the chosen ones are marked.
   const std::vector<std::uint16_t> all_keys = keys_to_discover(keys, cell.files());
-  std::vector<std::uint8_t> chosen(all_keys.size(), 0);
-  for (const std::uint16_t key : keys) {
-    chosen[static_cast<std::size_t>(std::lower_bound(all_keys.begin(), all_keys.end(), key) - all_keys.begin())] = 1;
-  }
-  std::vector<LandblockRefs> refs(all_keys.size());
-  executor.for_each(all_keys.size(), [&](std::size_t i) { refs[i] = read_landblock_refs(all_keys[i], cell); });
-
-  // Every model placed anywhere, decoded once.
-  ModelSurfaceCache cache(portal);
-  {
-    std::vector<std::uint32_t> placed;
-    for (const LandblockRefs& r : refs) placed.insert(placed.end(), r.model_ids.begin(), r.model_ids.end());
-    sort_unique(placed);
-    cache.prefetch(placed, [&executor](std::size_t count, const std::function<void(std::size_t)>& job) {
-      executor.for_each(count, job);
-    });
-  }
-
-  // What each landblock reaches. Each costs what it is about to go through, before it
-  // does, so a forged world stops at the limit.
-  std::vector<Reach> reach(all_keys.size());
-  executor.for_each(all_keys.size(), [&](std::size_t i) {
-    LandblockRefs& r = refs[i];
-    std::uint64_t cost = r.model_ids.size() + r.cell_surfaces.size();
-    for (const std::uint32_t id : r.model_ids) cost += cache.setup_model_parts(id).size();
-    if (!steps.take(cost)) return;
-    std::vector<std::uint32_t> gfx_objs = reached_gfx_objs(r, cache);
-    cost = 0;
-    for (const std::uint32_t gfx : gfx_objs) cost += cache.gfx_obj_surfaces(gfx).size();
-    if (!steps.take(cost)) return;
-    Reach& mine = reach[i];
-    mine.placements = r.placements;
-    mine.surfaces = surfaces_of(r, cache);
-    if (chosen[i] != 0) {
-      mine.models = std::move(gfx_objs);
-      for (const std::uint32_t id : r.model_ids) {
-        if (ids::has_type(id, ids::RecordType::SetupModel)) mine.models.push_back(id);
-      }
-      sort_unique(mine.models);
-      if (!mine.models.empty() && mine.models.front() == 0) mine.models.erase(mine.models.begin());
-    }
-    mine.surfaces.shrink_to_fit();
-    mine.models.shrink_to_fit();
-    if (!pairs.take(mine.surfaces.size() + mine.models.size())) mine = {};
-    r = {};
-  });
-  if (steps.exhausted()) return std::unexpected(too_much_work(limits));
-  if (pairs.exhausted()) return std::unexpected(too_many_pairs(limits));
-  refs = {};
-
-  // Each surface's decode chain once.
-  std::vector<std::uint32_t> surface_ids;
-  for (const Reach& r : reach) surface_ids.insert(surface_ids.end(), r.surfaces.begin(), r.surfaces.end());
-  sort_unique(surface_ids);
-  std::vector<SurfaceChain> chains(surface_ids.size());
-  executor.for_each(surface_ids.size(), [&](std::size_t s) { chains[s] = surface_chain(surface_ids[s], portal); });
-
-  // Each landblock's Textures as indices into every Texture decoded anywhere, and how
-  // many landblocks decode each.
-  std::vector<std::uint32_t> texture_ids;
-  for (const SurfaceChain& chain : chains) {
-    if (chain.texture_id) texture_ids.push_back(*chain.texture_id);
-  }
-  sort_unique(texture_ids);
-  std::vector<std::uint32_t> texture_of(chains.size(), kNone);
-  for (std::size_t s = 0; s < chains.size(); ++s) {
-    if (chains[s].texture_id) texture_of[s] = position_of(texture_ids, *chains[s].texture_id);
-  }
-  std::vector<std::vector<std::uint32_t>> textures(all_keys.size());
-  // From here on a landblock's surfaces are indices into surface_ids.
-  executor.for_each(all_keys.size(), [&](std::size_t i) {
-    for (std::uint32_t& surface : reach[i].surfaces) {
-      surface = position_of(surface_ids, surface);
-      if (const std::uint32_t t = texture_of[surface]; t != kNone) textures[i].push_back(t);
-    }
-    sort_unique(textures[i]);
-    textures[i].shrink_to_fit();
-  });
-  std::vector<std::uint32_t> users(texture_ids.size(), 0);
-  std::vector<std::uint8_t> chosen_texture(texture_ids.size(), 0);
+  AuditCounters counters;
+  auto discovered = discover_world(all_keys, portal, cell, executor, counters, options.limits, nullptr,
+                                   /*keep_models=*/true);
+  if (!discovered) return std::unexpected(std::move(discovered).error());
+  DiscoveredWorld& world = *discovered;
+  std::vector<AuditedLandblock> found(all_keys.size());
   for (std::size_t i = 0; i < all_keys.size(); ++i) {
-    for (const std::uint32_t t : textures[i]) {
-      ++users[t];
-      if (chosen[i] != 0) chosen_texture[t] = 1;
-    }
+    found[i] = {all_keys[i], std::move(world.landblock_surfaces[i])};
   }
+  return costs_of(found, world.landblock_models, world.surface_ids, keys, portal, cell, executor, options);
+}
 
-  // Each Texture the chosen landblocks decode, converted once; the others are not.
-  std::vector<std::uint32_t> to_convert;
-  for (std::size_t t = 0; t < texture_ids.size(); ++t) {
-    if (chosen_texture[t] != 0) to_convert.push_back(texture_ids[t]);
-  }
-  const std::uint64_t pixel_budget = options.pixel_budget.value_or(world_pixel_budget(portal.file_length()));
-  const std::vector<Converted> converted = convert_all(to_convert, portal, pixel_budget, executor);
-  std::vector<std::uint32_t> converted_of(texture_ids.size(), kNone);
-  for (std::size_t c = 0; c < to_convert.size(); ++c) converted_of[position_of(texture_ids, to_convert[c])] = static_cast<std::uint32_t>(c);
-
-  // The portal files each surface and each chosen model stands for, as index entries,
-  // looked up once rather than once a landblock.
-  const auto entries = portal.files().entries();
-  const auto entry_of = [&](std::optional<std::uint32_t> id) -> std::uint32_t {
-    const dat::DatFileEntry* entry = id ? portal.files().find(*id) : nullptr;
-    return entry == nullptr ? kNone : static_cast<std::uint32_t>(entry - entries.data());
-  };
-  std::vector<std::array<std::uint32_t, 4>> surface_entries(chains.size());
-  executor.for_each(chains.size(), [&](std::size_t s) {
-    const SurfaceChain& chain = chains[s];
-    surface_entries[s] = {entry_of(chain.surface_id), entry_of(chain.surface_texture_id), entry_of(chain.texture_id),
-                          entry_of(chain.palette_id)};
-  });
-  std::vector<std::size_t> rows;  // indices into all_keys of the chosen landblocks
-  std::vector<std::uint32_t> models;
-  for (std::size_t i = 0; i < all_keys.size(); ++i) {
-    if (chosen[i] == 0) continue;
-    rows.push_back(i);
-    models.insert(models.end(), reach[i].models.begin(), reach[i].models.end());
-  }
-  sort_unique(models);
-  std::vector<std::uint32_t> model_entries(models.size());
-  executor.for_each(models.size(), [&](std::size_t m) { model_entries[m] = entry_of(models[m]); });
-
-  // Each chosen landblock's row. Landblocks go in contiguous runs, each with its own marks
-  // over the portal index: a landblock counts its files without sorting them, and each
-  // run keeps which files its landblocks reached, for the totals.
-  WorldCosts costs;
-  costs.landblocks.resize(rows.size());
-  const std::size_t runs = std::min(rows.size(), std::max<std::size_t>(1, executor.concurrency() * 8));
-  std::vector<std::vector<bool>> run_reached(runs);
-  executor.for_each(runs, [&](std::size_t run) {
-    std::vector<std::uint32_t> mark(entries.size(), 0);
-    std::vector<bool>& reached = run_reached[run];
-    reached.assign(entries.size(), false);
-    std::uint32_t generation = 0;
-    for (std::size_t row = rows.size() * run / runs; row < rows.size() * (run + 1) / runs; ++row) {
-      const std::size_t i = rows[row];
-      const std::uint16_t key = all_keys[i];
-      LandblockCost& cost = costs.landblocks[row];
-      cost.landblock = key;
-      cost.placements = reach[i].placements;
-      cost.models = reach[i].models.size();
-      const auto count_cell = [&cost](const dat::DatFileEntry& entry) {
-        ++cost.cell_files;
-        cost.cell_bytes += entry.size;
-      };
-      for (const dat::DatFileEntry& entry :
-           cell.files().range(ids::cell_id(key, ids::kFirstInteriorCell), ids::cell_id(key, ids::kLastInteriorCell))) {
-        count_cell(entry);
-      }
-      if (const dat::DatFileEntry* info = cell.files().find(ids::landblock_info_id(key))) count_cell(*info);
-
-      ++generation;
-      const auto add = [&](std::uint32_t e) {
-        if (e == kNone || mark[e] == generation) return;
-        mark[e] = generation;
-        reached[e] = true;
-        ++cost.portal_files;
-        cost.portal_bytes += entries[e].size;
-      };
-      for (const std::uint32_t id : reach[i].models) add(model_entries[position_of(models, id)]);
-      for (const std::uint32_t surface : reach[i].surfaces) {
-        for (const std::uint32_t e : surface_entries[surface]) add(e);
-      }
-
-      for (const std::uint32_t t : textures[i]) {
-        const Converted& texture = converted[converted_of[t]];
-        if (texture.failure) {
-          cost.failed_textures.push_back({texture_ids[t], *texture.failure});
-          continue;
-        }
-        cost.texture_memory += texture.memory;
-        if (users[t] == 1) cost.exclusive_texture_memory += texture.memory;
-      }
-    }
-  });
-
-  // The totals, what the landblocks share counted once.
-  CostTotals& totals = costs.totals;
-  totals.landblocks = rows.size();
-  for (const LandblockCost& cost : costs.landblocks) {
-    totals.cell_files += cost.cell_files;
-    totals.cell_bytes += cost.cell_bytes;
-    totals.placements += cost.placements;
-  }
-  totals.models = models.size();
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    if (std::none_of(run_reached.begin(), run_reached.end(), [e](const std::vector<bool>& r) { return r[e]; })) continue;
-    ++totals.portal_files;
-    totals.portal_bytes += entries[e].size;
-  }
-  totals.textures = converted.size();
-  for (const Converted& texture : converted) {
-    totals.texture_memory += texture.memory;
-    if (texture.failure) ++totals.failed_textures;
-  }
-  costs.by_type = {dat_totals(dat::DatKind::Portal, portal.files()), dat_totals(dat::DatKind::Cell, cell.files())};
-  return costs;
+std::expected<WorldCosts, WorldAuditError> landblock_costs(const WorldAudit& audited, const dat::DatDatabase& portal,
+                                                           const dat::DatDatabase& cell,
+                                                           std::span<const std::uint16_t> keys, Executor& executor,
+                                                           const CostOptions& options) {
+  const std::vector<std::uint16_t> all_keys = keys_to_discover(keys, cell.files());
+  const bool covers = !audited.budget_refusal && audited.landblocks.size() == all_keys.size() &&
+                      audited.landblock_models.size() == all_keys.size() &&
+                      std::equal(all_keys.begin(), all_keys.end(), audited.landblocks.begin(),
+                                 [](std::uint16_t key, const AuditedLandblock& l) { return key == l.key; });
+  if (!covers) return landblock_costs(portal, cell, keys, executor, options);
+  std::vector<std::uint32_t> surface_ids(audited.surfaces.size());
+  for (std::size_t s = 0; s < surface_ids.size(); ++s) surface_ids[s] = audited.surfaces[s].id;
+  return costs_of(audited.landblocks, audited.landblock_models, surface_ids, keys, portal, cell, executor, options);
 }
 
 std::vector<std::size_t> by_texture_memory(const WorldCosts& costs) {

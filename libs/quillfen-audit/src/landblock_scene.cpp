@@ -17,11 +17,6 @@ using dat::file_type::SetupModel;
 
 namespace {
 
-// The most part nodes one scene holds (about 40 MB of them). A real landblock places a few
-// thousand; a hostile one placing a SetupModel of 100,000 parts 100,000 times would
-// otherwise ask for 10^10.
-constexpr std::size_t kMaxSceneParts = std::size_t{1} << 19;
-
 // A part's frame: in the placement with key 0, else in the one with the lowest key, else
 // the identity.
 const dat::graphics::Frame* part_frame(const SetupModel& setup, std::size_t part) {

@@ -25,7 +25,7 @@ std::expected<T, std::string> read_record(const dat::DatDatabase& portal, std::s
 
 }  // namespace
 
-SurfaceChain surface_chain(std::uint32_t surface_id, const dat::DatDatabase& portal) {
+SurfaceChain surface_chain(std::uint32_t surface_id, const dat::DatDatabase& portal, bool read_texture) {
   SurfaceChain chain{surface_id, std::nullopt, std::nullopt, std::nullopt, ""};
   const auto surface = read_record<ft::Surface>(portal, "Surface", surface_id);
   if (!surface) {
@@ -46,6 +46,7 @@ SurfaceChain surface_chain(std::uint32_t surface_id, const dat::DatDatabase& por
   }
 
   chain.texture_id = listing->textures.back();
+  if (!read_texture) return chain;
   const auto texture = read_record<ft::Texture>(portal, "Texture", *chain.texture_id);
   if (!texture) {
     chain.broken = texture.error();

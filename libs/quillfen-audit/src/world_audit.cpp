@@ -29,7 +29,7 @@ std::expected<WorldAudit, WorldAuditError> audit_once(const dat::DatDatabase& po
                                                       const WorldAuditOptions& options, Executor& executor,
                                                       WorldAuditObserver& observer, AuditCounters& counters) {
   observer.discovery_started(keys.size(), executor.concurrency(), counters);
-  auto found = discover_world(keys, portal, cell, executor, counters, options.limits);
+  auto found = discover_world(keys, portal, cell, executor, counters, options.limits, nullptr, options.keep_models);
   if (!found) return std::unexpected(std::move(found).error());
   WorldAudit world = index_world(std::move(*found));
   observer.discovery_finished(world.surfaces.size());

@@ -158,6 +158,20 @@ bool reaches_watched_model(std::span<const std::uint32_t> placed, std::span<cons
   return false;
 }
 
+// The distinct models of a landblock: the GfxObjs it reaches (ascending) and the
+// SetupModels it places, ascending and without 0.
+std::vector<std::uint32_t> models_reached(std::span<const std::uint32_t> placed,
+                                          std::span<const std::uint32_t> gfx_objs) {
+  std::vector<std::uint32_t> models(gfx_objs.begin(), gfx_objs.end());
+  for (const std::uint32_t id : placed) {
+    if (dat::ids::has_type(id, RecordType::SetupModel)) models.push_back(id);
+  }
+  sort_unique(models);
+  if (!models.empty() && models.front() == 0) models.erase(models.begin());
+  models.shrink_to_fit();
+  return models;
+}
+
 // Landblocks are marked into sets in contiguous runs, one set a run, so each run's work
 // is its own whatever the threads; a few runs a thread even out their costs.
 constexpr std::size_t kRunsPerThread = 8;
@@ -168,11 +182,11 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
                                                                const dat::DatDatabase& portal,
                                                                const dat::DatDatabase& cell, Executor& executor,
                                                                AuditCounters& counters, const DiscoveryLimits& limits,
-                                                               const ModelWatch* watch) {
+                                                               const ModelWatch* watch, bool keep_models) {
   counters.landblocks_total.store(keys.size());
   std::vector<audit::LandblockRefs> refs(keys.size());
   executor.for_each(keys.size(), [&](std::size_t i) {
-    refs[i] = audit::read_landblock_refs(keys[i], cell);
+    refs[i] = audit::read_landblock_refs(keys[i], cell, keep_models);
     sort_unique(refs[i].cell_surfaces);
     counters.landblocks_done.fetch_add(1, std::memory_order_relaxed);
   });
@@ -207,6 +221,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   std::vector<std::vector<std::uint32_t>> gfx_objs(keys.size());
   std::vector<std::vector<SkippedModel>> skipped_models(cache.has_failures() ? keys.size() : 0);
   std::vector<std::uint8_t> reaches_watched(watch != nullptr ? keys.size() : 0, 0);
+  std::vector<LandblockModels> landblock_models(keep_models ? keys.size() : 0);
   executor.for_each(keys.size(), [&](std::size_t i) {
     std::uint64_t cost = refs[i].model_ids.size();
     for (const std::uint32_t id : refs[i].model_ids) cost += cache.setup_model_parts(id).size();
@@ -216,6 +231,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
     if (watch != nullptr && (!watch->applies || watch->applies(i))) {
       reaches_watched[i] = reaches_watched_model(refs[i].model_ids, gfx_objs[i], watch->model_ids);
     }
+    if (keep_models) landblock_models[i].models = models_reached(refs[i].model_ids, gfx_objs[i]);
     refs[i].model_ids = {};
   });
   if (steps.exhausted()) return std::unexpected(too_much_work(limits));
@@ -230,6 +246,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   DiscoveredWorld found;
   found.keys.assign(keys.begin(), keys.end());
   found.reaches_watched = std::move(reaches_watched);
+  found.landblock_models = std::move(landblock_models);
   found.surface_ids = union_of_surfaces(all_gfx, cache, refs);
   // Each GfxObj's surfaces as indices, once, in one flat array (GfxObj g owns the
   // entries from offsets[g] to offsets[g + 1]); then each landblock's surfaces are the
@@ -260,6 +277,11 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
       for (const std::uint32_t id : refs[i].cell_surfaces) mark_known(set, indexer(id));
       found.landblock_surfaces[i] = set.take();
       if (!pairs.take(found.landblock_surfaces[i].size())) found.landblock_surfaces[i] = {};
+      if (keep_models) {
+        LandblockModels& kept = found.landblock_models[i];
+        kept.placed = std::move(refs[i].placed);
+        if (!pairs.take(kept.models.size() + kept.placed.size())) kept = {};
+      }
       refs[i] = {};
       gfx_objs[i] = {};
     }
@@ -268,8 +290,8 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
   if (pairs.exhausted()) {
     return std::unexpected(WorldAuditError{
         WorldAuditError::Kind::TooManyPairs,
-        fmt::format("the landblocks reach more than {} surfaces counted once per landblock, the most one run holds",
-                    limits.max_pairs)});
+        fmt::format("the landblocks reach more than {} {} counted once per landblock, the most one run holds",
+                    limits.max_pairs, keep_models ? "surfaces, models and placements" : "surfaces")});
   }
   std::sort(skipped.begin(), skipped.end(), [](const SkippedRecord& a, const SkippedRecord& b) {
     return std::tie(a.id, a.dat, a.read_as) < std::tie(b.id, b.dat, b.read_as);
@@ -281,6 +303,7 @@ std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const s
 WorldAudit index_world(DiscoveredWorld found) {
   WorldAudit world;
   world.skipped = std::move(found.skipped);
+  world.landblock_models = std::move(found.landblock_models);
   world.surfaces.resize(found.surface_ids.size());
   for (std::size_t i = 0; i < found.surface_ids.size(); ++i) world.surfaces[i].id = found.surface_ids[i];
   // Each surface's users, counted first so every list is allocated once; keys are

@@ -25,6 +25,9 @@ struct DiscoveredWorld {
   // Per landblock, whether it reaches a model the watch names (see ModelWatch); empty
   // without a watch.
   std::vector<std::uint8_t> reaches_watched;
+  // Per landblock, when discovery keeps them: the models it reaches and the model of each
+  // placement; empty otherwise.
+  std::vector<LandblockModels> landblock_models;
 };
 
 // Models to look out for on the way: a landblock reaches one when it places it or a
@@ -37,14 +40,16 @@ struct ModelWatch {
 };
 
 // Discovers the surfaces of every landblock of `keys` (ascending, distinct), each model
-// decoded once; what the single-landblock discovery finds, landblock by landblock. Fails,
-// saying which limit, when the landblocks need more than `limits` allow.
+// decoded once; what the single-landblock discovery finds, landblock by landblock. With
+// `keep_models`, also each landblock's models and placements. Fails, saying which limit,
+// when the landblocks need more than `limits` allow.
 std::expected<DiscoveredWorld, WorldAuditError> discover_world(std::span<const std::uint16_t> keys,
                                                                const dat::DatDatabase& portal,
                                                                const dat::DatDatabase& cell, Executor& executor,
                                                                AuditCounters& counters,
                                                                const DiscoveryLimits& limits = {},
-                                                               const ModelWatch* watch = nullptr);
+                                                               const ModelWatch* watch = nullptr,
+                                                               bool keep_models = false);
 
 // The audit's skeleton: each surface with its users, each landblock with its surfaces;
 // nothing decoded yet.

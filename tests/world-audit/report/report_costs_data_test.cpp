@@ -44,7 +44,7 @@ TEST(ReportCostsData, WithoutCostsItIsNull) {
 TEST(ReportCostsData, ItHoldsTheDocumentAndTheFormats) {
   WorldCosts costs;
   costs.costs.totals.landblocks = 1;
-  costs.costs.landblocks.push_back(audit::LandblockCost{0xA9B4, 3, 300, 4, 400, 1024, 512, 2, 5, {{0x05000001, "bad"}}});
+  costs.costs.landblocks.push_back(audit::LandblockCost{0xA9B4, 3, 300, 4, 400, 1024, 512, 2, 5, 60, {{0x05000001, "bad"}}});
   costs.texture_formats = {{"DXT1", 2, 900}, {"unreadable", 1, 12}};
   const json data = script_json(report_costs_script(WorldAudit{}, &costs, kPaths));
   EXPECT_EQ(data["format_version"], kReportCostsFormatVersion);

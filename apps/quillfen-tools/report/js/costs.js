@@ -6,7 +6,7 @@
 
 (function (Q) {
   const C = window.quillfenCosts;
-  Q.costsData = C && C.format_version === 1 ? C : null;
+  Q.costsData = C && C.format_version === 2 ? C : null;
   const D = Q.costsData ? Q.costsData.costs : null;
 
   const BUTTON_ZOOM = 1.5;
@@ -40,6 +40,7 @@
     { name: 'exclusive_texture_memory', label: 'Exclusive', value: (r) => r.exclusive_texture_memory, bytes: true },
     { name: 'models', label: 'Models', value: (r) => r.models, bytes: false },
     { name: 'placements', label: 'Placements', value: (r) => r.placements, bytes: false },
+    { name: 'triangles', label: 'Triangles', value: (r) => r.triangles, bytes: false },
     { name: 'failed_textures', label: 'Failed textures', value: (r) => r.failed_textures.length, bytes: false },
   ];
 
@@ -233,7 +234,8 @@
       ...item('Textures decoded', `${Q.count(T.textures)}, ${Q.count(T.failed_textures)} failed`),
       ...item('Texture memory', Q.bytesText(T.texture_memory)),
       ...item('Models', Q.count(T.models)),
-      ...item('Placements', Q.count(T.placements)));
+      ...item('Placements', Q.count(T.placements)),
+      ...item('Triangles drawn', Q.count(T.triangles)));
   }
 
   Q.views.costs = {
@@ -282,6 +284,7 @@
         ...item('Shared with other landblocks', Q.bytesText(shared) + share(shared)),
         ...item('Models', Q.count(row.models)),
         ...item('Placements', Q.count(row.placements)),
+        ...item('Triangles drawn', Q.count(row.triangles)),
         ...item('Failed textures', Q.count(row.failed_textures.length))),
       Q.el('p', {}, Q.el('a', { href: '#costs' }, 'Every landblock\u2019s costs')));
     const largest = Q.costsData.largest_textures[Q.hex(key, 4)] || [];

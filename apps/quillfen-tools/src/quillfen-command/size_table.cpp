@@ -13,11 +13,12 @@
 namespace quillfen::cmd {
 namespace {
 
-constexpr std::size_t kColumns = 10;
+constexpr std::size_t kColumns = 11;
 using Row = std::array<std::string, kColumns>;
 
 const Row kHeader = {"LANDBLOCK", "TEX%",         "TEXTURE MEM", "EXCLUSIVE", "PORTAL FILES",
-                     "PORTAL",    "CELL FILES",   "CELL",        "MODELS",    "PLACEMENTS"};
+                     "PORTAL",    "CELL FILES",   "CELL",        "MODELS",    "PLACEMENTS",
+                     "TRIANGLES"};
 
 // Of the world's texture memory, as bloaty shows a share: one decimal and a percent sign.
 std::string share_text(std::uint64_t part, std::uint64_t whole) {
@@ -35,7 +36,8 @@ Row landblock_row(const audit::LandblockCost& cost, std::uint64_t world_memory) 
           std::to_string(cost.cell_files),
           size_text(cost.cell_bytes),
           std::to_string(cost.models),
-          std::to_string(cost.placements)};
+          std::to_string(cost.placements),
+          std::to_string(cost.triangles)};
 }
 
 Row totals_row(const audit::CostTotals& totals) {
@@ -48,7 +50,8 @@ Row totals_row(const audit::CostTotals& totals) {
           std::to_string(totals.cell_files),
           size_text(totals.cell_bytes),
           std::to_string(totals.models),
-          std::to_string(totals.placements)};
+          std::to_string(totals.placements),
+          std::to_string(totals.triangles)};
 }
 
 }  // namespace

@@ -48,13 +48,13 @@ std::vector<TextureFormatBytes> texture_bytes_by_format(const dat::DatDatabase& 
   return rows;
 }
 
-std::expected<WorldCosts, RunError> measure_costs(dat::DatDatabase& portal, dat::DatDatabase& cell,
-                                                  std::span<const std::uint16_t> keys, audit::Executor& executor,
-                                                  tool::Console& console) {
+std::expected<WorldCosts, RunError> measure_costs(const audit::WorldAudit& audited, dat::DatDatabase& portal,
+                                                  dat::DatDatabase& cell, std::span<const std::uint16_t> keys,
+                                                  audit::Executor& executor, tool::Console& console) {
   portal.restart_work_budget();
   cell.restart_work_budget();
   console.line("Measuring the costs of {} landblocks...", keys.size());
-  auto costs = audit::landblock_costs(portal, cell, keys, executor);
+  auto costs = audit::landblock_costs(audited, portal, cell, keys, executor);
   if (!costs) {
     return std::unexpected(
         RunError{fmt::format("{}; measure fewer landblocks at a time with --landblocks", costs.error().message), {}});

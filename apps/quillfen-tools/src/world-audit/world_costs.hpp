@@ -41,10 +41,11 @@ struct WorldCosts {
 std::vector<TextureFormatBytes> texture_bytes_by_format(const dat::DatDatabase& portal, audit::Executor& executor);
 
 // The costs of `keys`, with the DATs' work budgets restarted so that they read what
-// `quillfen size` would read on its own.
-std::expected<WorldCosts, RunError> measure_costs(dat::DatDatabase& portal, dat::DatDatabase& cell,
-                                                  std::span<const std::uint16_t> keys, audit::Executor& executor,
-                                                  tool::Console& console);
+// `quillfen size` would read on its own; the audit's discovery is taken when it covers
+// every landblock the cell DAT holds and kept their models (WorldAuditOptions::keep_models).
+std::expected<WorldCosts, RunError> measure_costs(const audit::WorldAudit& audited, dat::DatDatabase& portal,
+                                                  dat::DatDatabase& cell, std::span<const std::uint16_t> keys,
+                                                  audit::Executor& executor, tool::Console& console);
 
 // Writes out_dir/costs.json, whole or not at all.
 std::expected<void, RunError> write_costs_output(const std::filesystem::path& out_dir, const audit::WorldCosts& costs,

@@ -186,6 +186,8 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   audit::WorldAuditOptions options;
   // The report's thumbnails and images are made as the surfaces decode: no image is kept.
   if (cli.html) options.on_image = observer.report_hook();
+  // The costs take the audit's discovery rather than discovering again.
+  options.keep_models = cli.costs;
   auto audited = audit::audit_world(dats->portal, dats->cell, keys, options, executor, &observer);
   observer.audit_returned();
   if (!audited) return std::unexpected(audit_error(audited.error()));
@@ -210,7 +212,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
 
   std::optional<WorldCosts> costs;
   if (cli.costs) {
-    auto measured = measure_costs(dats->portal, dats->cell, keys, executor, console);
+    auto measured = measure_costs(world, dats->portal, dats->cell, keys, executor, console);
     if (!measured) return std::unexpected(measured.error());
     costs = std::move(*measured);
   }

@@ -13,7 +13,7 @@
 namespace quillfen::world {
 
 // Raised whenever the script's members change in a way the page's scripts would notice.
-inline constexpr std::uint64_t kReportCostsFormatVersion = 1;
+inline constexpr std::uint64_t kReportCostsFormatVersion = 2;
 
 inline constexpr std::string_view kReportCostsScript = "report-costs.js";
 

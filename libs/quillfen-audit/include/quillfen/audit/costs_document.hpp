@@ -11,7 +11,7 @@
 namespace quillfen::audit {
 
 // Raised whenever the document's members change in a way a reader would notice.
-inline constexpr std::uint64_t kCostsFormatVersion = 1;
+inline constexpr std::uint64_t kCostsFormatVersion = 2;
 
 // format_version, portal_dat, cell_dat, totals, by_type (as `quillfen ls --summary --json`
 // gives it) and landblocks, ascending, each with the members of LandblockCost in that

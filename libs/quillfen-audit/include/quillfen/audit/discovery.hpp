@@ -49,14 +49,17 @@ struct LandblockRefs {
   std::size_t placements = 0;
   // Surface ids named by the EnvCells' surface numbers; a set in the same sense.
   std::vector<std::uint32_t> cell_surfaces;
+  // The model of every placement in the order a scene places them (the LandblockInfo's
+  // objects, its buildings, then each cell's objects, cells ascending); only when asked.
+  std::vector<std::uint32_t> placed;
   // Its records that the cell DAT holds but that cannot be read, in id order; their
   // landblocks are left empty.
   std::vector<SkippedRecord> skipped;
 };
 
 // Reads the LandblockInfo (id key << 16 | 0xFFFE) and every EnvCell in the landblock's
-// interior cell range that the cell DAT holds.
-LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& cell);
+// interior cell range that the cell DAT holds. `keep_placed` fills `placed`.
+LandblockRefs read_landblock_refs(std::uint16_t landblock, const DatDatabase& cell, bool keep_placed = false);
 
 // The surface list of one GfxObj in file order, or nothing when it cannot be read whole.
 std::vector<std::uint32_t> gfx_obj_surfaces(const DatDatabase& portal, std::uint32_t id);

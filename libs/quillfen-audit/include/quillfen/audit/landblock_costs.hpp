@@ -1,7 +1,7 @@
 // What each landblock costs: the files it reads from both DATs and their stored bytes,
 // the video memory of the textures the audit decodes for it (and the part of it no other
-// landblock shares), its models and placements; and the world's totals. `quillfen size`
-// and the Python package ask it, and write its document.
+// landblock shares), its models, placements and drawn triangles; and the world's totals.
+// `quillfen size`, the world audit's --costs and the Python package ask it.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,9 @@ struct LandblockCost {
   std::uint64_t exclusive_texture_memory = 0;  // of those, what no other present landblock decodes
   std::uint64_t models = 0;      // distinct GfxObj and SetupModel ids: placed, and the parts
   std::uint64_t placements = 0;  // LandblockInfo objects and buildings, EnvCell objects
+  // The triangles its scene draws: every placement's mesh (a SetupModel's parts' meshes),
+  // both sides of a two-sided polygon, a model placed twice counted twice.
+  std::uint64_t triangles = 0;
   std::vector<FailedTexture> failed_textures;  // ascending by id
 
   bool operator==(const LandblockCost&) const = default;
@@ -61,6 +64,7 @@ struct CostTotals {
   std::uint64_t texture_memory = 0;
   std::uint64_t models = 0;
   std::uint64_t placements = 0;
+  std::uint64_t triangles = 0;
   std::uint64_t failed_textures = 0;
 
   bool operator==(const CostTotals&) const = default;
@@ -82,10 +86,20 @@ struct CostOptions {
 
 // The costs of `keys` (ascending, distinct; a key the cell DAT does not hold costs
 // nothing). What is exclusive is judged against every landblock the cell DAT holds, so
-// discovery covers all of them whatever `keys` says. Each Texture is converted once, on
-// `executor`, and only to learn whether it converts. Fails when discovery takes more than
-// `options.limits` allow.
+// discovery covers all of them whatever `keys` says. Each Texture is read and converted
+// once, on `executor`, and only to learn whether it converts; each placed model's mesh is
+// built once, and only counted. Fails when discovery takes more than `options.limits`
+// allow.
 std::expected<WorldCosts, WorldAuditError> landblock_costs(const dat::DatDatabase& portal,
+                                                           const dat::DatDatabase& cell,
+                                                           std::span<const std::uint16_t> keys, Executor& executor,
+                                                           const CostOptions& options = {});
+
+// The same, taking the discovery of a world audit run with keep_models over every
+// landblock the cell DAT holds and every key of `keys` (as after an audit of every present
+// landblock), so that nothing is discovered again; the result is the one above. Any other
+// audit, or one a work budget cut short, is not used: the costs are measured on their own.
+std::expected<WorldCosts, WorldAuditError> landblock_costs(const WorldAudit& audited, const dat::DatDatabase& portal,
                                                            const dat::DatDatabase& cell,
                                                            std::span<const std::uint16_t> keys, Executor& executor,
                                                            const CostOptions& options = {});

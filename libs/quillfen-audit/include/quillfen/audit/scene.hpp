@@ -168,6 +168,11 @@ struct SetupModelParts {
 std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& portal, std::uint32_t setup_id,
                                                              MeshCache& meshes);
 
+// The most part nodes one scene holds (about 40 MB of them). A real landblock places a few
+// thousand; a hostile one placing a SetupModel of 100,000 parts 100,000 times would
+// otherwise ask for 10^10. A SetupModel placement whose parts would pass it keeps none.
+inline constexpr std::size_t kMaxSceneParts = std::size_t{1} << 19;
+
 // Everything one landblock places: LandblockInfo objects, then buildings, then the objects
 // of every EnvCell (cells ascending), each list in file order; and the mesh of every
 // distinct GfxObj they use, once however often it is placed.

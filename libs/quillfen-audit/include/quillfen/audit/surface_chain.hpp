@@ -24,7 +24,9 @@ struct SurfaceChain {
   bool operator==(const SurfaceChain&) const = default;
 };
 
-// Follows the chain of `surface_id` as far as its records can be read and decoded.
-SurfaceChain surface_chain(std::uint32_t surface_id, const dat::DatDatabase& portal);
+// Follows the chain of `surface_id` as far as its records can be read and decoded. Without
+// `read_texture` it stops at the Texture's id, unread (no palette, nothing broken past the
+// SurfaceTexture): for a caller that reads the Texture anyway, once.
+SurfaceChain surface_chain(std::uint32_t surface_id, const dat::DatDatabase& portal, bool read_texture = true);
 
 }  // namespace quillfen::audit

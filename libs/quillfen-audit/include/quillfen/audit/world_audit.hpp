@@ -37,6 +37,14 @@ struct AuditedLandblock {
   std::vector<std::uint32_t> surfaces;  // indices into WorldAudit::surfaces, ascending by id
 };
 
+// What one landblock places, for its costs: the distinct GfxObj and SetupModel ids it
+// reaches (placed, and the SetupModels' parts), ascending and without 0, and the model of
+// every placement in the order a scene places them.
+struct LandblockModels {
+  std::vector<std::uint32_t> models;
+  std::vector<std::uint32_t> placed;
+};
+
 struct WorldAudit {
   std::vector<AuditedLandblock> landblocks;  // ascending by key
   std::vector<AuditedSurface> surfaces;      // ascending by id
@@ -45,6 +53,9 @@ struct WorldAudit {
   std::vector<SkippedRecord> skipped;
   // Why some files were skipped: a DAT's work budget refused them (see check_work_budgets).
   std::optional<std::string> budget_refusal;
+  // One for each of `landblocks` when the audit keeps them (WorldAuditOptions::keep_models),
+  // else none.
+  std::vector<LandblockModels> landblock_models;
 };
 
 // Counters that a progress display may read from another thread at any time.
@@ -85,6 +96,9 @@ struct WorldAuditOptions {
   std::optional<std::uint64_t> pixel_budget;
   DiscoveryLimits limits;
   OnImage on_image;
+  // Keep each landblock's models and placements (WorldAudit::landblock_models), so that
+  // the costs of the same landblocks need not discover them again.
+  bool keep_models = false;
 };
 
 // Audits `keys` (ascending, distinct). Records that cannot be read are skipped and
