@@ -1,5 +1,5 @@
-// Each primitive's accessors start at its own run of the mesh's vertices, so its indices
-// are relative to that run; POSITION carries the run's min and max.
+// The vertex accessors span the whole mesh (POSITION with its min and max); a primitive's
+// indices are a run of the mesh's triangles, which index the whole mesh.
 #include "tool-support/gltf_mesh.hpp"
 
 #include <fmt/format.h>
@@ -111,46 +111,47 @@ std::shared_ptr<GltfMesh> gltf_mesh(const audit::ModelMesh& mesh) {
   const std::vector<float> positions = flatten(mesh.positions);
   const std::vector<float> normals = flatten(mesh.normals);
   const std::vector<float> uvs = flatten(mesh.uvs);
-  const std::size_t position_view = builder.view(positions.data(), positions.size() * sizeof(float), kArrayBuffer, 12);
-  const std::size_t normal_view = builder.view(normals.data(), normals.size() * sizeof(float), kArrayBuffer, 12);
-  const std::size_t uv_view = builder.view(uvs.data(), uvs.size() * sizeof(float), kArrayBuffer, 8);
+  const std::size_t count = mesh.positions.size();
+  std::array<float, 3> low{}, high{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    low[axis] = std::numeric_limits<float>::infinity();
+    high[axis] = -std::numeric_limits<float>::infinity();
+    for (std::size_t v = 0; v < count; ++v) {
+      low[axis] = std::min(low[axis], positions[v * 3 + axis]);
+      high[axis] = std::max(high[axis], positions[v * 3 + axis]);
+    }
+  }
+  std::string position = attribute_tail(0, count, "VEC3");
+  position += ",\"min\":";
+  append_floats(position, low);
+  position += ",\"max\":";
+  append_floats(position, high);
+  position += '}';
+  builder.accessor(builder.view(positions.data(), positions.size() * sizeof(float), kArrayBuffer, 12),
+                   std::move(position));
+  builder.accessor(builder.view(normals.data(), normals.size() * sizeof(float), kArrayBuffer, 12),
+                   attribute_tail(0, count, "VEC3") + '}');
+  builder.accessor(builder.view(uvs.data(), uvs.size() * sizeof(float), kArrayBuffer, 8),
+                   attribute_tail(0, count, "VEC2") + '}');
+
+  // The triangles index the whole mesh; each primitive's are a run of them.
   std::vector<std::uint32_t> indices;
+  indices.reserve(mesh.triangles.size() * 3);
+  for (const auto& triangle : mesh.triangles) indices.insert(indices.end(), triangle.begin(), triangle.end());
+  const std::size_t index_view =
+      builder.view(indices.data(), indices.size() * sizeof(std::uint32_t), kElementArrayBuffer, 0);
   for (const audit::MeshPrimitive& primitive : mesh.primitives) {
     if (!drawable(primitive)) continue;
-    const std::size_t first = primitive.first_vertex;
-    const std::size_t count = primitive.vertex_count;
-    std::array<float, 3> low{}, high{};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      low[axis] = std::numeric_limits<float>::infinity();
-      high[axis] = -std::numeric_limits<float>::infinity();
-      for (std::size_t v = first; v < first + count; ++v) {
-        low[axis] = std::min(low[axis], positions[v * 3 + axis]);
-        high[axis] = std::max(high[axis], positions[v * 3 + axis]);
-      }
-    }
-    indices.clear();
-    indices.reserve(std::size_t{primitive.triangle_count} * 3);
-    for (std::size_t t = primitive.first_triangle; t < std::size_t{primitive.first_triangle} + primitive.triangle_count;
-         ++t) {
-      for (std::uint32_t vertex : mesh.triangles[t]) indices.push_back(vertex - primitive.first_vertex);
-    }
-    const std::size_t index_view =
-        builder.view(indices.data(), indices.size() * sizeof(std::uint32_t), kElementArrayBuffer, 0);
-
     out->primitives.push_back({primitive.surface_id, out->accessors.size()});
-    std::string position = attribute_tail(first * 12, count, "VEC3");
-    position += ",\"min\":";
-    append_floats(position, low);
-    position += ",\"max\":";
-    append_floats(position, high);
-    position += '}';
-    builder.accessor(position_view, std::move(position));
-    builder.accessor(normal_view, attribute_tail(first * 12, count, "VEC3") + '}');
-    builder.accessor(uv_view, attribute_tail(first * 8, count, "VEC2") + '}');
-    std::string index = ",\"componentType\":";
+    std::string index;
+    if (primitive.first_triangle != 0) {
+      index += ",\"byteOffset\":";
+      append_gltf_integer(index, std::uint64_t{primitive.first_triangle} * 12);
+    }
+    index += ",\"componentType\":";
     append_gltf_integer(index, kUnsignedInt);
     index += ",\"count\":";
-    append_gltf_integer(index, indices.size());
+    append_gltf_integer(index, std::uint64_t{primitive.triangle_count} * 3);
     index += ",\"type\":\"SCALAR\"}";
     builder.accessor(index_view, std::move(index));
     out->surface_ids.push_back(primitive.surface_id);

@@ -1,7 +1,8 @@
 // One GfxObj's mesh as glTF data, built once per run and shared by every file that places
-// it: its binary buffer (positions, normals and UVs, then each primitive's indices, every
-// view on 4 bytes) and the JSON text of its views and accessors, so that a file only puts
-// its own index numbers in front of text made once.
+// it: its binary buffer (positions, normals, UVs and the triangles' indices, every view on
+// 4 bytes) and the JSON text of its views and accessors, so that a file only puts its own
+// index numbers in front of text made once. The primitives share the mesh's three vertex
+// accessors, so a file lists three accessors per mesh and one more per surface.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,11 @@ struct GltfMesh {
     std::size_t view = 0;  // into views
     std::string tail;
   };
-  // A primitive: four accessors from `first_accessor` (POSITION, NORMAL, TEXCOORD_0, indices).
+  // A primitive: POSITION, NORMAL and TEXCOORD_0 are the mesh's accessors 0, 1 and 2;
+  // `indices` is its own accessor of the triangles' indices.
   struct Primitive {
     std::uint32_t surface_id = 0;
-    std::size_t first_accessor = 0;
+    std::size_t indices = 0;
   };
 
   std::uint32_t gfx_obj_id = 0;

@@ -192,7 +192,7 @@ class Writer {
       meshes_ += ",\"primitives\":[";
       bool first_primitive = true;
       for (const GltfMesh::Primitive& primitive : mesh.primitives) {
-        const std::size_t a = first_accessor_index + primitive.first_accessor;
+        const std::size_t a = first_accessor_index;
         next(meshes_, first_primitive);
         meshes_ += "{\"attributes\":{\"POSITION\":";
         append_integer(meshes_, a);
@@ -201,7 +201,7 @@ class Writer {
         meshes_ += ",\"TEXCOORD_0\":";
         append_integer(meshes_, a + 2);
         meshes_ += "},\"indices\":";
-        append_integer(meshes_, a + 3);
+        append_integer(meshes_, a + primitive.indices);
         meshes_ += ",\"material\":";
         append_integer(meshes_, material_of(primitive.surface_id));
         meshes_ += ",\"mode\":4}";
