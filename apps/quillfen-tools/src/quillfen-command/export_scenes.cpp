@@ -2,8 +2,10 @@
 // the executor, each GfxObj built once through the run's mesh cache; the scenes in bounded
 // batches, kept only for the surfaces and models they use), the surfaces they use (read in
 // id order on one stage, so the pixel budget refuses the same textures whatever the
-// threads; converted, measured and encoded once on the next), then every file written,
-// each in a slot of its own, a scene built again from the cache by the task writing it.
+// threads; converted, measured and encoded once on the next), every mesh they place laid
+// out as glTF data once (in the gltf form written as its file of DIR/meshes), then every
+// file written, each in a slot of its own, a scene built again from the cache by the task
+// writing it.
 #include "quillfen-command/export_scenes.hpp"
 
 #include <fmt/format.h>
