@@ -1,7 +1,7 @@
 // A landblock's scene from an arbitrary portal and cell DAT pair, written as GLB and as
-// .gltf with its .bin: the container must hold together (header length, chunk lengths and
+// .gltf over one buffer file per mesh: the container must hold together (header length, chunk lengths and
 // types, 4-byte alignment, space-padded JSON that parses), every buffer view and accessor
-// must lie inside the buffer, and both forms must describe the same document.
+// must lie inside its buffer, and both forms must describe the same document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -68,24 +68,25 @@ const tool::GltfSurface* surface_of(std::uint32_t id) {
   return slot.get();
 }
 
-// The buffer views and accessors of `doc` lie inside a buffer of `buffer_length` bytes, at
+// The buffer views and accessors of `doc` lie inside their buffers (of `buffer_lengths` bytes), at
 // 4-byte aligned offsets, and no top-level array is empty.
-void check_document(const nlohmann::json& doc, std::size_t buffer_length) {
+void check_document(const nlohmann::json& doc, const std::vector<std::uint64_t>& buffer_lengths) {
   require(doc.is_object() && doc.contains("asset") && doc["asset"].value("version", "") == "2.0");
   for (const auto& [name, value] : doc.items()) {
     if (value.is_array()) require(!value.empty());
   }
-  if (doc.contains("buffers")) {
-    require(doc["buffers"].size() == 1);
-    const std::uint64_t length = doc["buffers"][0].at("byteLength").get<std::uint64_t>();
-    require(length == buffer_length);
+  const nlohmann::json buffers = doc.value("buffers", nlohmann::json::array());
+  require(buffers.size() == buffer_lengths.size());
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    require(buffers[i].at("byteLength").get<std::uint64_t>() == buffer_lengths[i]);
   }
   const nlohmann::json views = doc.value("bufferViews", nlohmann::json::array());
   for (const nlohmann::json& view : views) {
-    require(view.at("buffer").get<std::uint64_t>() == 0);
+    const std::uint64_t buffer = view.at("buffer").get<std::uint64_t>();
+    require(buffer < buffer_lengths.size());
     const std::uint64_t offset = view.value("byteOffset", std::uint64_t{0});
     const std::uint64_t length = view.at("byteLength").get<std::uint64_t>();
-    require(offset % 4 == 0 && length > 0 && offset + length <= buffer_length);
+    require(offset % 4 == 0 && length > 0 && offset + length <= buffer_lengths[buffer]);
   }
   const std::map<int, std::uint64_t> component_bytes{{5120, 1}, {5121, 1}, {5122, 2}, {5123, 2}, {5125, 4}, {5126, 4}};
   const std::map<std::string, std::uint64_t> type_count{{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}};
@@ -125,7 +126,7 @@ nlohmann::json check_glb(std::span<const std::uint8_t> glb) {
   } else {
     require(!doc.contains("buffers"));
   }
-  check_document(doc, buffer_length);
+  check_document(doc, doc.contains("buffers") ? std::vector<std::uint64_t>{buffer_length} : std::vector<std::uint64_t>{});
   return doc;
 }
 
@@ -149,13 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tool::GltfOptions gltf_options;
   gltf_options.form = tool::GltfForm::Gltf;
-  gltf_options.bin_uri = "scene.bin";
+  gltf_options.mesh_uri = [](std::uint32_t id) { return "meshes/" + std::to_string(id) + ".bin"; };
   gltf_options.image_uri = [](std::uint32_t id) { return "images/" + std::to_string(id) + ".png"; };
   const tool::GltfFile gltf = tool::write_gltf(document, surfaces, gltf_options);
   require(nlohmann::json::accept(gltf.json));
   nlohmann::json from_gltf = nlohmann::json::parse(gltf.json);
-  require(gltf.bin.size() % 4 == 0);
-  check_document(from_gltf, from_gltf.contains("buffers") ? gltf.bin.size() : 0);
+  // One buffer per mesh, each the mesh's own data laid out once.
+  std::vector<std::uint64_t> mesh_lengths;
+  for (const nlohmann::json& mesh : from_gltf.value("meshes", nlohmann::json::array())) {
+    const auto id = static_cast<std::uint32_t>(std::stoul(mesh.at("name").get<std::string>(), nullptr, 16));
+    const auto prepared = tool::gltf_mesh(*document.meshes.at(id));
+    require(prepared != nullptr && prepared->bin.size() == prepared->bin_length && prepared->bin_length % 4 == 0);
+    mesh_lengths.push_back(prepared->bin_length);
+  }
+  check_document(from_gltf, mesh_lengths);
   require(glb.materials == gltf.materials && glb.warnings == gltf.warnings);
   // The same nodes, meshes, materials and accessors; only where the bytes live differs.
   for (const char* key : {"nodes", "meshes", "materials", "accessors", "scenes"}) {

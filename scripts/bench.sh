@@ -197,7 +197,7 @@ awk -F, '
 rm -rf "$results/scenes"
 /usr/bin/time -v "$quillfen" export $dats --quiet --out-dir "$results/scenes" --scenes --format gltf 2>&1 >/dev/null |
   grep -E "Elapsed|Maximum resident" | tee "$results/scenes-rss.txt"
-du -sb "$results/scenes/scenes" "$results/scenes/images" | tee -a "$results/scenes-rss.txt"
+du -sb "$results/scenes/scenes" "$results/scenes/meshes" "$results/scenes/images" | tee -a "$results/scenes-rss.txt"
 rm -rf "$results/scenes" "$results/scenes-audit"
 
 echo "== quillfen diff against one world audit of the same world"

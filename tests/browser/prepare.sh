@@ -4,7 +4,7 @@
 # tool's document for the town, every surface's decoded pixels, and the world audit with
 # its check, reach starting from the town alone, the report with the town's scene in 3D, the
 # whole world with its costs and its check, and the diff's page of the sample world and its
-# patched copy.
+# patched copy, and the town exported as a GLB scene.
 #   prepare.sh SAMPLE_WORLD_TOOL WORLD_AUDIT_TOOL SINGLE_AUDIT_TOOL SURFACE_PIXELS_TOOL QUILLFEN_TOOL WORK_DIR
 set -euo pipefail
 sample_world=$1 world_audit=$2 single_audit=$3 surface_pixels=$4 quillfen=$5 work=$6
@@ -21,6 +21,7 @@ cell="$work/world/client_cell_1.dat"
 "$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/checked" --html --check --landblocks A9B4 --quiet
 "$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/scenes" --scenes A9B4 --quiet
 "$world_audit" --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/costs" --html --costs --check --quiet
+"$quillfen" export --portal-dat "$portal" --cell-dat "$cell" --out-dir "$work/export" --scenes --landblocks A9B4 --quiet
 "$sample_world" --patch --out-dir "$work/world-patch" >/dev/null
 # The diff's exit status is 1 when the worlds differ, as these do.
 status=0

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every GLB under WORK_DIR opened by assimp: it must read the file and count its meshes.
+# Every GLB and .gltf under WORK_DIR opened by assimp (a .gltf with the mesh and image
+# files it refers to): it must read the file and count its meshes.
 #   assimp_opens.sh ASSIMP WORK_DIR
 set -euo pipefail
 assimp=$1 work=$2
@@ -13,9 +14,9 @@ while IFS= read -r -d '' file; do
   fi
   echo "$file: $(grep -m1 '^Nodes:' <<<"$out" | tr -s ' '), $(grep -m1 '^Meshes:' <<<"$out" | tr -s ' ')"
   count=$((count + 1))
-done < <(find "$work" -name '*.glb' -print0 | sort -z)
+done < <(find "$work" \( -name '*.glb' -o -name '*.gltf' \) -print0 | sort -z)
 if [[ $count == 0 ]]; then
-  echo "no GLB files under $work" >&2
+  echo "no glTF files under $work" >&2
   exit 1
 fi
-echo "$count GLB files read"
+echo "$count glTF files read"

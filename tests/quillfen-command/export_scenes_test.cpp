@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,8 @@ TEST_F(ExportTownScene, EveryMaterialShowsTheDecodedSurface) {
 }
 
 // Both forms: the same nodes, meshes and materials, the same accessors over the same
-// geometry, and the same pixels (each image once in DIR/images).
+// geometry, and the same pixels (each image once in DIR/images, each mesh's buffer once in
+// DIR/meshes).
 TEST_F(ExportTownScene, GlbAndGltfDescribeTheSameScene) {
   const auto glb = gt::read_glb(read_file_bytes(root_ / "glb/scenes/A9B4.glb"));
   const auto gltf = gt::read_gltf_file(root_ / "gltf/scenes/A9B4.gltf");
@@ -181,8 +183,44 @@ TEST_F(ExportTownScene, GlbAndGltfDescribeTheSameScene) {
     EXPECT_EQ(gltf.json["images"][i]["uri"], "../images/" + glb.json["images"][i]["name"].get<std::string>() + ".png");
     EXPECT_EQ(gt::image_bytes(gltf, i), gt::image_bytes(glb, i));
   }
-  EXPECT_EQ(gt::drawn_triangles(gltf).size(), gt::drawn_triangles(glb).size());
+  ASSERT_EQ(gltf.json["buffers"].size(), glb.json["meshes"].size());
+  for (std::size_t i = 0; i < gltf.json["buffers"].size(); ++i) {
+    EXPECT_EQ(gltf.json["buffers"][i]["uri"], "../meshes/" + glb.json["meshes"][i]["name"].get<std::string>() + ".bin");
+  }
+  const auto drawn_gltf = gt::drawn_triangles(gltf);
+  const auto drawn_glb = gt::drawn_triangles(glb);
+  ASSERT_EQ(drawn_gltf.size(), drawn_glb.size());
+  for (std::size_t i = 0; i < drawn_glb.size(); ++i) {
+    EXPECT_EQ(drawn_gltf[i].points, drawn_glb[i].points) << i;
+    EXPECT_EQ(drawn_gltf[i].material, drawn_glb[i].material) << i;
+  }
   EXPECT_EQ(index_of(root_ / "gltf")["scenes"][0]["file"], "scenes/A9B4.gltf");
+}
+
+// In the gltf form a mesh's data is one file of the run, whatever places it: the scene and
+// the models refer to the same files, every mesh file is referred to, and no .gltf has a
+// buffer of its own.
+TEST_F(ExportTownScene, GltfFilesShareOneBufferFilePerMesh) {
+  const auto files = files_under(root_ / "gltf");
+  std::set<std::string> referred;
+  std::size_t gltf_files = 0;
+  for (const auto& [name, bytes] : files) {
+    if (!name.ends_with(".gltf")) continue;
+    ++gltf_files;
+    const auto read = gt::read_gltf_file(root_ / "gltf" / name);
+    for (const auto& buffer : read.json.value("buffers", Json::array())) {
+      const std::string uri = buffer["uri"];
+      ASSERT_TRUE(uri.starts_with("../meshes/0x") && uri.ends_with(".bin")) << name << ": " << uri;
+      referred.insert(uri.substr(3));
+    }
+  }
+  EXPECT_GT(gltf_files, 1u);
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : files) {
+    if (name.ends_with(".bin")) written.insert(name);
+  }
+  EXPECT_FALSE(written.empty());
+  EXPECT_EQ(written, referred);
 }
 
 TEST_F(ExportTownScene, ModelsReachedAreEveryPlacedModelAndPart) {

@@ -242,8 +242,8 @@ bool complete_png(const fs::path& path) {
   return text.starts_with("\x89PNG\r\n\x1a\n") && text.ends_with(kEnd);
 }
 
-// Every file of the export is complete: the index parses, each PNG ends with IEND, and no
-// temporary file is left.
+// Every file of the export is complete: the index parses, each PNG ends with IEND, each
+// .gltf's mesh files are there at their lengths, and no temporary file is left.
 void expect_complete_export(const fs::path& out, const ProcessResult& result) {
   if (!fs::exists(out)) return;
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
@@ -262,7 +262,14 @@ void expect_complete_export(const fs::path& out, const ProcessResult& result) {
       EXPECT_EQ(length, glb.size()) << path;
     }
     if (path.extension() == ".gltf") {
-      EXPECT_TRUE(nlohmann::json::accept(read_text(path))) << path;
+      const std::string text = read_text(path);
+      ASSERT_TRUE(nlohmann::json::accept(text)) << path;
+      // Each buffer it refers to is a complete mesh file of the run.
+      for (const auto& buffer : nlohmann::json::parse(text).value("buffers", nlohmann::json::array())) {
+        const fs::path bin = path.parent_path() / buffer.at("uri").get<std::string>();
+        ASSERT_TRUE(fs::exists(bin)) << path << " refers to " << bin;
+        EXPECT_EQ(fs::file_size(bin), buffer.at("byteLength").get<std::uint64_t>()) << bin;
+      }
     }
   }
   if (result.exit_status == 0) {

@@ -20,9 +20,15 @@ namespace quillfen::testing {
 
 struct ReadGltf {
   nlohmann::json json;
-  std::vector<std::uint8_t> bin;
+  std::vector<std::uint8_t> bin;  // a GLB's binary chunk
+  std::vector<std::vector<std::uint8_t>> buffers;  // a .gltf's buffers, each from its URI
   std::filesystem::path dir;  // where a .gltf's URIs are resolved
 };
+
+// The bytes of buffer `index`: a GLB's chunk, or the .gltf's file.
+inline const std::vector<std::uint8_t>& buffer_bytes(const ReadGltf& gltf, std::size_t index) {
+  return gltf.buffers.empty() ? gltf.bin : gltf.buffers.at(index);
+}
 
 inline std::uint32_t glb_u32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -58,13 +64,18 @@ inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A .gltf and the .bin it names.
+// A .gltf and the buffer files it names, each checked against its byteLength.
 inline ReadGltf read_gltf_file(const std::filesystem::path& path) {
   ReadGltf out;
   const std::vector<std::uint8_t> text = read_bytes(path);
   out.json = nlohmann::json::parse(text.begin(), text.end());
   out.dir = path.parent_path();
-  if (out.json.contains("buffers")) out.bin = read_bytes(out.dir / out.json["buffers"][0]["uri"].get<std::string>());
+  if (out.json.contains("buffers")) {
+    for (const auto& buffer : out.json["buffers"]) {
+      out.buffers.push_back(read_bytes(out.dir / buffer["uri"].get<std::string>()));
+      EXPECT_EQ(out.buffers.back().size(), buffer["byteLength"].get<std::size_t>()) << buffer["uri"];
+    }
+  }
   return out;
 }
 
@@ -78,9 +89,10 @@ std::vector<T> accessor_values(const ReadGltf& gltf, std::size_t index) {
   const std::size_t stride = view.value("byteStride", components * sizeof(T));
   const std::size_t start = view.value("byteOffset", std::size_t{0}) + accessor.value("byteOffset", std::size_t{0});
   const std::size_t count = accessor["count"];
+  const std::vector<std::uint8_t>& bytes = buffer_bytes(gltf, view["buffer"].get<std::size_t>());
   std::vector<T> out(count * components);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(out.data() + i * components, gltf.bin.data() + start + i * stride, components * sizeof(T));
+    std::memcpy(out.data() + i * components, bytes.data() + start + i * stride, components * sizeof(T));
   }
   return out;
 }

@@ -106,6 +106,29 @@ audit::LandblockScene town_square() {
   return scene;
 }
 
+std::string mesh_uri(std::uint32_t id) { return fmt::format("../meshes/0x{:08X}.bin", id); }
+
+GltfOptions gltf_form() {
+  GltfOptions options;
+  options.form = GltfForm::Gltf;
+  options.mesh_uri = mesh_uri;
+  options.image_uri = [](std::uint32_t id) { return fmt::format("../images/0x{:08X}.png", id); };
+  return options;
+}
+
+// A .gltf read back with the mesh buffer files the run would write for its document.
+ReadGltf with_mesh_buffers(const GltfDocument& document, const std::string& json) {
+  ReadGltf gltf;
+  gltf.json = nlohmann::json::parse(json);
+  for (const auto& buffer : gltf.json["buffers"]) {
+    const std::string uri = buffer["uri"];
+    const auto id = static_cast<std::uint32_t>(std::stoul(uri.substr(std::string("../meshes/").size(), 10), nullptr, 16));
+    const auto mesh = gltf_mesh(*document.meshes.at(id));
+    gltf.buffers.push_back(mesh->bin);
+  }
+  return gltf;
+}
+
 ReadGltf town_glb(GltfFile* out = nullptr) {
   const Surfaces surfaces = sample_surfaces();
   GltfFile file = write_gltf(landblock_document(town_square()), surfaces.lookup(), {});
@@ -237,25 +260,67 @@ TEST(GltfWriter, GltfFormDescribesTheSameSceneWithImagesBesideIt) {
   const Surfaces surfaces = sample_surfaces();
   const GltfDocument document = landblock_document(town_square());
   const GltfFile glb_file = write_gltf(document, surfaces.lookup(), {});
-  GltfOptions options;
-  options.form = GltfForm::Gltf;
-  options.bin_uri = "A9B4.bin";
-  options.image_uri = [](std::uint32_t id) { return fmt::format("../images/0x{:08X}.png", id); };
-  const GltfFile gltf_file = write_gltf(document, surfaces.lookup(), options);
+  const GltfFile gltf_file = write_gltf(document, surfaces.lookup(), gltf_form());
   const ReadGltf glb = read_glb(glb_file.glb);
-  ReadGltf gltf;
-  gltf.json = nlohmann::json::parse(gltf_file.json);
-  gltf.bin = gltf_file.bin;
+  const ReadGltf gltf = with_mesh_buffers(document, gltf_file.json);
   EXPECT_EQ(gltf.json["nodes"], glb.json["nodes"]);
   EXPECT_EQ(gltf.json["meshes"], glb.json["meshes"]);
   EXPECT_EQ(gltf.json["materials"], glb.json["materials"]);
   EXPECT_EQ(gltf.json["accessors"], glb.json["accessors"]);
   EXPECT_EQ(gltf.json["images"][0]["uri"], "../images/0x08000010.png");
-  EXPECT_EQ(gltf.json["buffers"][0]["uri"], "A9B4.bin");
-  EXPECT_EQ(gltf.json["buffers"][0]["byteLength"], gltf.bin.size());
-  // The geometry is the same bytes; only the GLB's buffer also holds the image.
-  EXPECT_EQ(std::vector<std::uint8_t>(glb.bin.begin(), glb.bin.begin() + static_cast<std::ptrdiff_t>(gltf.bin.size())),
-            gltf.bin);
+  // One buffer per placed mesh, each the mesh's own file, in the meshes' order; the file
+  // has no buffer of its own.
+  ASSERT_EQ(gltf.json["buffers"].size(), glb.json["meshes"].size());
+  for (std::size_t i = 0; i < gltf.json["buffers"].size(); ++i) {
+    const std::string id = glb.json["meshes"][i]["name"];
+    EXPECT_EQ(gltf.json["buffers"][i]["uri"], "../meshes/" + id + ".bin");
+    EXPECT_EQ(gltf.json["buffers"][i]["byteLength"], gltf.buffers[i].size());
+  }
+  EXPECT_EQ(glb.json["buffers"].size(), 1u);
+  // The same values through either form's views, the same pixels.
+  for (std::size_t a = 0; a < glb.json["accessors"].size(); ++a) {
+    if (glb.json["accessors"][a]["componentType"] == 5126) {
+      EXPECT_EQ(testing::accessor_values<float>(gltf, a), testing::accessor_values<float>(glb, a)) << a;
+    } else {
+      EXPECT_EQ(testing::accessor_values<std::uint32_t>(gltf, a), testing::accessor_values<std::uint32_t>(glb, a))
+          << a;
+    }
+  }
+  const auto drawn_gltf = drawn_triangles(gltf);
+  const auto drawn_glb = drawn_triangles(glb);
+  ASSERT_EQ(drawn_gltf.size(), drawn_glb.size());
+  for (std::size_t i = 0; i < drawn_glb.size(); ++i) EXPECT_EQ(drawn_gltf[i].points, drawn_glb[i].points);
+}
+
+// A mesh placed by several files is laid out once: each file's view and accessor text is
+// the mesh's own, renumbered, and its buffer is the mesh's bytes whatever else the file holds.
+TEST(GltfWriter, AMeshIsLaidOutOnceForEveryFile) {
+  const GltfDocument town = landblock_document(town_square());
+  const auto mesh = town.meshes.begin()->second;
+  const auto prepared = gltf_mesh(*mesh);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->bin.size() % 4, 0u);
+  EXPECT_EQ(prepared->bin_length, prepared->bin.size());
+  const GltfMeshes run = [&](std::uint32_t id) -> std::shared_ptr<const GltfMesh> {
+    return id == mesh->gfx_obj_id ? prepared : nullptr;
+  };
+  GltfOptions options = gltf_form();
+  options.meshes = run;
+  const GltfFile alone = write_gltf(gfx_obj_document(mesh), {}, options);
+  const auto json = nlohmann::json::parse(alone.json);
+  ASSERT_EQ(json["buffers"].size(), 1u);
+  EXPECT_EQ(json["buffers"][0]["byteLength"], prepared->bin_length);
+  EXPECT_EQ(json["bufferViews"].size(), prepared->views.size());
+  EXPECT_EQ(json["accessors"].size(), prepared->accessors.size());
+  // The run's prepared meshes and the file's own make the same file.
+  EXPECT_EQ(write_gltf(gfx_obj_document(mesh), {}, gltf_form()).json, alone.json);
+  // Nothing to draw: no data.
+  auto empty = std::make_shared<audit::ModelMesh>();
+  empty->gfx_obj_id = 0x01000777;
+  EXPECT_EQ(gltf_mesh(*empty), nullptr);
+  const auto nothing = nlohmann::json::parse(write_gltf(gfx_obj_document(empty), {}, gltf_form()).json);
+  EXPECT_FALSE(nothing.contains("buffers"));
+  EXPECT_FALSE(nothing["nodes"][0].contains("mesh"));
 }
 
 TEST(GltfWriter, AnEmptySceneHasNoEmptyArraysAndNoBuffer) {
@@ -281,17 +346,18 @@ TEST(GltfWriter, WritesBothFormsAsFiles) {
   const std::filesystem::path dir = keep != nullptr ? std::filesystem::path(keep) / "writer" : temp.path();
   std::filesystem::create_directories(dir / "scenes");
   std::filesystem::create_directories(dir / "images");
+  std::filesystem::create_directories(dir / "meshes");
   const Surfaces surfaces = sample_surfaces();
   const GltfDocument document = landblock_document(town_square());
   const GltfFile glb = write_gltf(document, surfaces.lookup(), {});
   testing::write_file_bytes(dir / "scenes/A9B4.glb", glb.glb);
-  GltfOptions options;
-  options.form = GltfForm::Gltf;
-  options.bin_uri = "A9B4.bin";
-  options.image_uri = [](std::uint32_t id) { return fmt::format("../images/0x{:08X}.png", id); };
-  const GltfFile gltf = write_gltf(document, surfaces.lookup(), options);
+  const GltfFile gltf = write_gltf(document, surfaces.lookup(), gltf_form());
   testing::write_file_bytes(dir / "scenes/A9B4.gltf", std::span(reinterpret_cast<const std::uint8_t*>(gltf.json.data()), gltf.json.size()));
-  testing::write_file_bytes(dir / "scenes/A9B4.bin", gltf.bin);
+  for (const auto& [id, mesh] : document.meshes) {
+    if (const auto prepared = gltf_mesh(*mesh)) {
+      testing::write_file_bytes(dir / fmt::format("meshes/0x{:08X}.bin", id), prepared->bin);
+    }
+  }
   testing::write_file_bytes(dir / "images/0x08000010.png", *two_texels());
   const ReadGltf read = testing::read_gltf_file(dir / "scenes/A9B4.gltf");
   EXPECT_EQ(testing::image_bytes(read, 0), *two_texels());

@@ -31,6 +31,18 @@ TEST(PngWriterTest, RgbReadsBackPixelForPixelAndTheSamePixelsGiveTheSameBytes) {
   EXPECT_EQ(*encode_png(3, 2, PngChannels::Rgb, rgb, PngEffort::Fast), *encode_png(3, 2, PngChannels::Rgb, rgb, PngEffort::Fast));
 }
 
+// Every setting encodes the same pixels, whatever it trades of time against size.
+TEST(PngWriterTest, EveryEffortReadsBackTheSameRgba) {
+  std::vector<std::uint8_t> rgba(16 * 8 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 3));
+  for (const PngEffort effort : {PngEffort::Default, PngEffort::Fast, PngEffort::Quick}) {
+    const auto png = encode_png(16, 8, PngChannels::Rgba, rgba, effort);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(testing::read_png(*png).rgba, rgba) << static_cast<int>(effort);
+    EXPECT_EQ(*encode_png(16, 8, PngChannels::Rgba, rgba, effort), *png);
+  }
+}
+
 TEST(PngWriterTest, PixelsOfTheWrongSizeAreRefused) {
   const std::vector<std::uint8_t> pixels(11);
   const auto png = encode_png(2, 2, PngChannels::Rgb, pixels);

@@ -144,8 +144,8 @@ std::variant<ExportOptions, CliExit> parse_export(std::span<const std::string> a
       "Write each landblock (those of --landblocks, else every present one) as DIR/scenes/XXXX.glb");
   auto* format_option =
       app->add_option("--format", format,
-                      "The form of the model and scene files: 'glb' (self-contained) or 'gltf' (.gltf and .bin, each "
-                      "surface image once in DIR/images)")
+                      "The form of the model and scene files: 'glb' (self-contained) or 'gltf' (.gltf files that share "
+                      "each mesh's buffer once in DIR/meshes and each surface image once in DIR/images)")
           ->type_name("glb|gltf")
           ->capture_default_str();
   auto* paint_option = app->add_option("--paint", paint,
@@ -281,7 +281,6 @@ std::expected<void, tool::RunError> run_export(const ExportOptions& options, too
     ScenePlan scene_plan;
     scene_plan.options = options.scenes;
     scene_plan.out_dir = options.out_dir;
-    scene_plan.effort = options.effort;
     scene_plan.tokens = plan.tokens;
     std::expected<SceneExportResult, tool::RunError> written;
     {

@@ -2,8 +2,10 @@
 // the executor, each GfxObj built once through the run's mesh cache; the scenes in bounded
 // batches, kept only for the surfaces and models they use), the surfaces they use (read in
 // id order on one stage, so the pixel budget refuses the same textures whatever the
-// threads; converted, measured and encoded once on the next), then every file written,
-// each in a slot of its own, a scene built again from the cache by the task writing it.
+// threads; converted, measured and encoded once on the next), every mesh they place laid
+// out as glTF data once (in the gltf form written as its file of DIR/meshes), then every
+// file written, each in a slot of its own, a scene built again from the cache by the task
+// writing it.
 #include "quillfen-command/export_scenes.hpp"
 
 #include <fmt/format.h>
@@ -80,6 +82,7 @@ struct Geometry {
   bool scenes_retained = false;
   std::set<std::uint32_t> scene_surfaces;  // every surface the scenes' meshes use
   std::set<std::uint32_t> reached;         // every model the scenes place, and their parts
+  std::set<std::uint32_t> scene_meshes;    // every GfxObj mesh the scenes hold
   std::shared_ptr<audit::MeshCache> meshes;
   std::vector<ModelItem> models;
   std::vector<ModelRead> model_reads;  // one per model, monostate when refused
@@ -88,6 +91,7 @@ struct Geometry {
 
 void fold_scene(const audit::LandblockScene& scene, Geometry& geometry) {
   add_surfaces(scene.meshes, geometry.scene_surfaces);
+  for (const auto& [id, mesh] : scene.meshes) geometry.scene_meshes.insert(id);
   for (const audit::ScenePlacement& placement : scene.placements) {
     if (is_model(placement.model_id)) geometry.reached.insert(placement.model_id);
     for (const audit::ScenePart& part : placement.parts) geometry.reached.insert(part.gfx_obj_id);
@@ -268,11 +272,53 @@ audit::LandblockScene gfx_obj_as_scene(const std::shared_ptr<const audit::ModelM
   return scene;
 }
 
+// Every mesh the files place as glTF data, prepared once on all threads; in the gltf form
+// each one's buffer is written as its file and its bytes dropped.
+class PreparedMeshes {
+ public:
+  std::expected<void, tool::RunError> prepare(std::vector<std::uint32_t> ids, audit::MeshCache& cache,
+                                              const ScenePlan& plan, const tool::DatOutputGuard& guard,
+                                              audit::Executor& executor, ExportCounters& counters) {
+    ids_ = std::move(ids);
+    meshes_.assign(ids_.size(), nullptr);
+    std::vector<std::optional<tool::RunError>> errors(ids_.size());
+    executor.for_each(ids_.size(), [&](std::size_t i) {
+      const audit::MeshCache::Entry entry = cache.get(ids_[i]);
+      if (entry && *entry) {
+        std::shared_ptr<tool::GltfMesh> mesh = tool::gltf_mesh(**entry);
+        if (mesh && plan.options.form == tool::GltfForm::Gltf) {
+          const std::filesystem::path path = plan.out_dir / mesh_file(ids_[i]);
+          auto written = guard.refuse(path);
+          if (written) written = tool::write_output(path, mesh->bin);
+          if (!written) errors[i] = std::move(written).error();
+          std::vector<std::uint8_t>().swap(mesh->bin);
+        }
+        meshes_[i] = std::move(mesh);
+      }
+      counters.done.fetch_add(1, std::memory_order_relaxed);
+    });
+    for (auto& error : errors) {
+      if (error) return std::unexpected(std::move(*error));
+    }
+    return {};
+  }
+
+  std::shared_ptr<const tool::GltfMesh> find(std::uint32_t id) const {
+    const auto found = std::ranges::lower_bound(ids_, id);
+    if (found == ids_.end() || *found != id) return nullptr;
+    return meshes_[static_cast<std::size_t>(found - ids_.begin())];
+  }
+
+ private:
+  std::vector<std::uint32_t> ids_;  // ascending
+  std::vector<std::shared_ptr<const tool::GltfMesh>> meshes_;
+};
+
 class FileWriter {
  public:
   FileWriter(const ScenePlan& plan, const tool::DatOutputGuard& guard, const std::vector<std::uint32_t>& surface_ids,
-             const std::vector<PaintedSurface>& surfaces)
-      : plan_(plan), guard_(guard), surface_ids_(surface_ids), surfaces_(surfaces) {}
+             const std::vector<PaintedSurface>& surfaces, const PreparedMeshes& meshes)
+      : plan_(plan), guard_(guard), surface_ids_(surface_ids), surfaces_(surfaces), meshes_(meshes) {}
 
   const PaintedSurface* find(std::uint32_t id) const {
     const auto found = std::ranges::lower_bound(surface_ids_, id);
@@ -280,7 +326,7 @@ class FileWriter {
     return &surfaces_[static_cast<std::size_t>(found - surface_ids_.begin())];
   }
 
-  // Writes `document` as `relative` (and its .bin beside it), filling `out`'s members.
+  // Writes `document` as `relative`, filling `out`'s members.
   std::expected<void, tool::RunError> write(const tool::GltfDocument& document, const audit::LandblockScene& counted,
                                             const std::string& relative, ExportedScene& out) const {
     const tool::GltfSurfaces lookup = [this](std::uint32_t id) -> const tool::GltfSurface* {
@@ -290,19 +336,15 @@ class FileWriter {
     tool::GltfOptions options;
     options.form = plan_.options.form;
     const std::filesystem::path path = plan_.out_dir / relative;
-    const std::filesystem::path bin_path = std::filesystem::path(path).replace_extension(".bin");
-    options.bin_uri = bin_path.filename().string();
+    options.mesh_uri = [](std::uint32_t id) { return "../" + mesh_file(id); };
     options.image_uri = [](std::uint32_t id) { return "../" + image_file(kImagesDir, id); };
+    options.meshes = [this](std::uint32_t id) { return meshes_.find(id); };
     tool::GltfFile file = tool::write_gltf(document, lookup, options);
 
     if (auto refused = guard_.refuse(path); !refused) return refused;
     if (options.form == tool::GltfForm::Glb) {
       if (auto written = tool::write_output(path, file.glb); !written) return written;
     } else {
-      if (!file.bin.empty()) {
-        if (auto refused = guard_.refuse(bin_path); !refused) return refused;
-        if (auto written = tool::write_output(bin_path, file.bin); !written) return written;
-      }
       if (auto written = tool::write_output(path, file.json); !written) return written;
     }
     out.file = relative;
@@ -323,6 +365,7 @@ class FileWriter {
   const tool::DatOutputGuard& guard_;
   const std::vector<std::uint32_t>& surface_ids_;
   const std::vector<PaintedSurface>& surfaces_;
+  const PreparedMeshes& meshes_;
 };
 
 }  // namespace
@@ -334,6 +377,8 @@ std::string scene_file(std::uint16_t key, tool::GltfForm form) {
 std::string model_file(std::uint32_t id, tool::GltfForm form) {
   return fmt::format("{}/0x{:08X}.{}", kModelsDir, id, gltf_extension(form));
 }
+
+std::string mesh_file(std::uint32_t gfx_obj_id) { return fmt::format("{}/0x{:08X}.bin", kMeshesDir, gfx_obj_id); }
 
 std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase& portal, dat::DatDatabase* cell,
                                                                const ScenePlan& plan,
@@ -373,16 +418,20 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
     geometry = build_geometry(portal, nullptr, keys, options.models, false, executor);
   }
 
-  // The surfaces of every file to write, ascending.
+  // The surfaces and meshes of every file to write, ascending.
   std::set<std::uint32_t> surface_set;
+  std::set<std::uint32_t> mesh_set;
   if (options.scenes) {
     surface_set.insert(geometry.scene_surfaces.begin(), geometry.scene_surfaces.end());
+    mesh_set.insert(geometry.scene_meshes.begin(), geometry.scene_meshes.end());
   }
   for (const ModelRead& read : geometry.model_reads) {
     if (const auto* mesh = std::get_if<1>(&read); mesh != nullptr && *mesh && **mesh) {
       for (const audit::MeshPrimitive& primitive : (**mesh)->primitives) surface_set.insert(primitive.surface_id);
+      mesh_set.insert((**mesh)->gfx_obj_id);
     } else if (const auto* setup = std::get_if<2>(&read); setup != nullptr && *setup) {
       add_surfaces((*setup)->meshes, surface_set);
+      for (const auto& [id, part_mesh] : (*setup)->meshes) mesh_set.insert(id);
     }
   }
   const std::vector<std::uint32_t> surface_ids(surface_set.begin(), surface_set.end());
@@ -396,6 +445,9 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
   if (options.form == tool::GltfForm::Gltf && options.paint == ScenePaint::Texture && !surface_ids.empty()) {
     if (auto made = tool::make_directory(plan.out_dir / kImagesDir); !made) return std::unexpected(made.error());
   }
+  if (options.form == tool::GltfForm::Gltf && !mesh_set.empty()) {
+    if (auto made = tool::make_directory(plan.out_dir / kMeshesDir); !made) return std::unexpected(made.error());
+  }
 
   std::vector<FileJob> jobs;
   if (options.scenes) {
@@ -403,12 +455,18 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
   }
   for (std::size_t i = 0; i < geometry.models.size(); ++i) jobs.push_back({false, i});
 
-  console.line("Decoding {} surfaces and writing {} files on {} threads...", surface_ids.size(), jobs.size(),
-               executor.concurrency());
+  console.line("Decoding {} surfaces, laying out {} meshes and writing {} files on {} threads...",
+               surface_ids.size(), mesh_set.size(), jobs.size(), executor.concurrency());
   counters.done.store(0, std::memory_order_relaxed);
-  counters.total.store(surface_ids.size() + jobs.size(), std::memory_order_relaxed);
+  counters.total.store(surface_ids.size() + mesh_set.size() + jobs.size(), std::memory_order_relaxed);
   auto painted = SurfacePass(portal, plan, guard, surface_ids, counters).run();
   if (!painted) return std::unexpected(painted.error());
+  PreparedMeshes meshes;
+  if (auto prepared = meshes.prepare(std::vector<std::uint32_t>(mesh_set.begin(), mesh_set.end()), *geometry.meshes,
+                                     plan, guard, executor, counters);
+      !prepared) {
+    return std::unexpected(prepared.error());
+  }
 
   SceneExportResult result;
   result.has_scenes = options.scenes;
@@ -417,7 +475,7 @@ std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase&
   result.scenes.resize(options.scenes ? keys.size() : 0);
   result.models.resize(geometry.models.size());
   std::vector<std::optional<tool::RunError>> errors(jobs.size());
-  const FileWriter writer(plan, guard, surface_ids, *painted);
+  const FileWriter writer(plan, guard, surface_ids, *painted, meshes);
   if (options.scenes && cell != nullptr && !geometry.scenes_retained) {
     // Each scene is built again as it is written and dropped after. The geometry step read
     // everything without a refusal and the meshes are cached, so with fresh budgets these

@@ -1,6 +1,7 @@
 // The models and landblock scenes of `quillfen export` as glTF files: the geometry built
-// once per run (each GfxObj triangulated once, however many files place it), every
-// surface they use decoded and encoded once, then the files written on all threads.
+// once per run (each GfxObj triangulated and laid out as glTF data once, however many files
+// place it), every surface they use decoded and encoded once, then the files written on
+// all threads. In the gltf form each mesh's buffer and each image is a file of the run.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ namespace quillfen::cmd {
 inline constexpr std::string_view kModelsDir = "models";
 inline constexpr std::string_view kScenesDir = "scenes";
 inline constexpr std::string_view kImagesDir = "images";
+inline constexpr std::string_view kMeshesDir = "meshes";
 
 // The models to write: none, listed ids and ranges, those the chosen landblocks place
 // (with the parts of their SetupModels), or every GfxObj and SetupModel.
@@ -75,13 +77,16 @@ struct SceneExportResult {
 struct ScenePlan {
   SceneOptions options;
   std::filesystem::path out_dir;
-  tool::PngEffort effort = tool::PngEffort::Fast;
+  // The images of the models and scenes: encoding them is most of a world's export.
+  tool::PngEffort effort = tool::PngEffort::Quick;
   std::size_t tokens = 4;  // surfaces in flight at once
 };
 
 // "scenes/A9B4.glb", "models/0x01000123.gltf".
 std::string scene_file(std::uint16_t key, tool::GltfForm form);
 std::string model_file(std::uint32_t id, tool::GltfForm form);
+// "meshes/0x01000123.bin": a mesh's buffer in the gltf form, shared by every file placing it.
+std::string mesh_file(std::uint32_t gfx_obj_id);
 
 // The whole pass in the calling task arena. `cell` is needed when options.needs_cell().
 std::expected<SceneExportResult, tool::RunError> export_scenes(dat::DatDatabase& portal, dat::DatDatabase* cell,

@@ -46,6 +46,6 @@ std::set<std::uint32_t> document_surfaces(const GltfDocument& document);
 // A document as one GLB, its surfaces read and painted here in ascending order with the
 // pixel budget of a run over `portal`: the bytes `quillfen export` writes for it.
 std::vector<std::uint8_t> document_glb(const GltfDocument& document, const dat::DatDatabase& portal,
-                                       ScenePaint paint = ScenePaint::Texture, PngEffort effort = PngEffort::Fast);
+                                       ScenePaint paint = ScenePaint::Texture, PngEffort effort = PngEffort::Quick);
 
 }  // namespace quillfen::tool

@@ -1,7 +1,8 @@
-// The glTF JSON is built with nlohmann's ordered json (members in the order written,
-// numbers printed to round-trip: a float is written as the double it converts to exactly,
-// so a reader gets back the stored value). The binary buffer is laid out mesh by mesh,
-// every view starting on 4 bytes.
+// The glTF JSON is written as text, member by member, from the meshes' text made once
+// per run (compact, as a reader needs it; numbers as the doubles the stored floats convert
+// to exactly, so a reader gets back the stored value). In the GLB the binary chunk holds
+// each placed mesh's buffer in id order, then the images; in the .gltf every mesh is a
+// buffer of its own, a file of the run.
 #include "tool-support/gltf_writer.hpp"
 
 #include <fmt/format.h>
@@ -9,82 +10,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <set>
 
+#include "quillfen/audit/json_writer.hpp"
 #include "tool-support/version.hpp"
 
 namespace quillfen::tool {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-constexpr int kFloat = 5126;
-constexpr int kUnsignedInt = 5125;
-constexpr int kArrayBuffer = 34962;
-constexpr int kElementArrayBuffer = 34963;
 constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
 
 std::string id_text(std::uint32_t id) { return fmt::format("0x{:08X}", id); }
 
-double number(float value) { return std::isfinite(value) ? static_cast<double>(value) : 0.0; }
+void append_integer(std::string& out, std::uint64_t value) { append_gltf_integer(out, value); }
 
 template <std::size_t N>
-Json numbers(const std::array<float, N>& values) {
-  Json out = Json::array();
-  for (float value : values) out.push_back(number(value));
-  return out;
+void append_floats(std::string& out, const std::array<float, N>& values) {
+  out += '[';
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i != 0) out += ',';
+    append_gltf_float(out, values[i]);
+  }
+  out += ']';
 }
 
-float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
-
-// The binary buffer under construction.
-class Buffer {
- public:
-  void align() { bytes_.resize((bytes_.size() + 3) & ~std::size_t{3}, 0); }
-
-  // Appends `size` bytes as a new view, and returns its index.
-  std::size_t view(const void* data, std::size_t size, std::optional<int> target, std::optional<int> stride) {
-    align();
-    Json view = {{"buffer", 0}, {"byteOffset", bytes_.size()}, {"byteLength", size}};
-    if (stride) view["byteStride"] = *stride;
-    if (target) view["target"] = *target;
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), first, first + size);
-    views_.push_back(std::move(view));
-    return views_.size() - 1;
-  }
-
-  std::vector<std::uint8_t> take() && {
-    align();
-    return std::move(bytes_);
-  }
-  Json& views() { return views_; }
-  bool empty() const { return bytes_.empty(); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  Json views_ = Json::array();
-};
-
-template <std::size_t N>
-std::vector<float> flatten(const std::vector<std::array<float, N>>& values) {
-  std::vector<float> out;
-  out.reserve(values.size() * N);
-  for (const auto& value : values) {
-    for (float component : value) out.push_back(finite_or_zero(component));
-  }
-  return out;
+// Opens the next element of an array: a comma before every one but the first.
+void next(std::string& out, bool& first) {
+  if (!first) out += ',';
+  first = false;
 }
-
-struct MeshViews {
-  std::size_t positions = 0;
-  std::size_t normals = 0;
-  std::size_t uvs = 0;
-};
 
 class Writer {
  public:
@@ -92,47 +48,53 @@ class Writer {
       : document_(document), surfaces_(surfaces), options_(options) {}
 
   GltfFile write() && {
-    Json root;
-    root["asset"] = {{"version", "2.0"}, {"generator", fmt::format("Quillfen {}", project_version())}};
-    root["scene"] = 0;
-    root["scenes"] = Json::array({Json{{"nodes", Json::array({0})}}});
+    gather_meshes();
     write_meshes();
-    root["nodes"] = nodes();
+    write_nodes();
     write_materials();
-    if (used_unlit_) root["extensionsUsed"] = Json::array({"KHR_materials_unlit"});
-    if (!accessors_.empty()) root["accessors"] = std::move(accessors_);
-    if (!buffer_.empty()) {
-      // GLB images live in the buffer too, so its views are complete only now.
-      root["bufferViews"] = std::move(buffer_.views());
+    if (options_.form == GltfForm::Gltf) write_mesh_buffers();
+    const std::size_t glb_length = (glb_bin_.size() + 3) & ~std::size_t{3};
+    if (options_.form == GltfForm::Glb && glb_length != 0) {
+      glb_bin_.resize(glb_length, 0);
+      buffers_ = "{\"byteLength\":";
+      append_integer(buffers_, glb_length);
+      buffers_ += '}';
     }
-    if (!meshes_.empty()) root["meshes"] = std::move(meshes_);
-    if (!materials_.empty()) root["materials"] = std::move(materials_);
-    if (!textures_.empty()) root["textures"] = std::move(textures_);
-    if (!images_.empty()) root["images"] = std::move(images_);
-    const bool has_buffer = !buffer_.empty();
-    std::vector<std::uint8_t> bin = std::move(buffer_).take();
-    if (has_buffer) {
-      Json buffer = {{"byteLength", bin.size()}};
-      if (options_.form == GltfForm::Gltf) buffer = {{"uri", options_.bin_uri}, {"byteLength", bin.size()}};
-      root["buffers"] = Json::array({std::move(buffer)});
-    }
-    // Keep the members in the order a person reads them.
-    Json ordered;
-    for (const char* key : {"asset", "extensionsUsed", "scene", "scenes", "nodes", "meshes", "materials", "textures",
-                            "images", "accessors", "bufferViews", "buffers"}) {
-      if (root.contains(key)) ordered[key] = std::move(root[key]);
-    }
-    std::string json = ordered.dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    std::string json;
+    json.reserve(nodes_.size() + meshes_.size() + materials_.size() + accessors_.size() + views_.size() +
+                 buffers_.size() + textures_.size() + images_.size() + 256);
+    json += "{\"asset\":{\"version\":\"2.0\",\"generator\":";
+    audit::append_json_string(json, fmt::format("Quillfen {}", project_version()));
+    json += '}';
+    if (used_unlit_) json += ",\"extensionsUsed\":[\"KHR_materials_unlit\"]";
+    json += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}]";
+    const auto member = [&json](const char* key, const std::string& elements) {
+      if (elements.empty()) return;
+      json += ",\"";
+      json += key;
+      json += "\":[";
+      json += elements;
+      json += ']';
+    };
+    member("nodes", nodes_);
+    member("meshes", meshes_);
+    member("materials", materials_);
+    member("textures", textures_);
+    member("images", images_);
+    member("accessors", accessors_);
+    member("bufferViews", views_);
+    member("buffers", buffers_);
+    json += '}';
 
     GltfFile file;
-    file.materials = material_count_;
+    file.materials = material_ids_.size();
     file.warnings = std::move(warnings_);
     if (options_.form == GltfForm::Gltf) {
       file.json = std::move(json);
       file.json += '\n';
-      file.bin = std::move(bin);
     } else {
-      file.glb = glb(json, bin);
+      file.glb = glb(std::move(json), glb_bin_);
     }
     return file;
   }
@@ -161,118 +123,146 @@ class Writer {
     return out;
   }
 
-  static bool drawable(const audit::ModelMesh& mesh) {
-    return std::any_of(mesh.primitives.begin(), mesh.primitives.end(), [](const audit::MeshPrimitive& primitive) {
-      return primitive.triangle_count > 0 && primitive.vertex_count > 0;
-    });
-  }
-
-  std::size_t accessor(Json accessor) {
-    accessors_.push_back(std::move(accessor));
-    return accessors_.size() - 1;
-  }
-
-  std::size_t material_of(std::uint32_t surface_id) {
-    const auto [it, added] = material_index_.try_emplace(surface_id, material_index_.size());
-    return it->second;
+  std::shared_ptr<const GltfMesh> prepared(std::uint32_t id) const {
+    if (options_.meshes) return options_.meshes(id);
+    const auto found = document_.meshes.find(id);
+    if (found == document_.meshes.end() || !found->second) return nullptr;
+    return gltf_mesh(*found->second);
   }
 
   // Every mesh that some node places, once, in id order; a mesh with nothing to draw is
-  // left out and its nodes have no mesh.
-  void write_meshes() {
+  // left out and its nodes have no mesh. Materials are numbered in surface order.
+  void gather_meshes() {
     std::set<std::uint32_t> placed;
     for (const GltfNode& node : document_.nodes) {
       if (node.mesh) placed.insert(*node.mesh);
     }
-    // Materials are numbered in surface order, whatever order the meshes name them in.
     std::set<std::uint32_t> surface_ids;
     for (std::uint32_t id : placed) {
-      const auto found = document_.meshes.find(id);
-      if (found == document_.meshes.end() || !found->second || !drawable(*found->second)) continue;
-      for (const audit::MeshPrimitive& primitive : found->second->primitives) surface_ids.insert(primitive.surface_id);
+      std::shared_ptr<const GltfMesh> mesh = prepared(id);
+      if (!mesh) continue;
+      surface_ids.insert(mesh->surface_ids.begin(), mesh->surface_ids.end());
+      mesh_index_.emplace(id, meshes_used_.size());
+      meshes_used_.push_back(std::move(mesh));
     }
-    for (std::uint32_t surface_id : surface_ids) material_of(surface_id);
-    for (std::uint32_t id : placed) {
-      const auto found = document_.meshes.find(id);
-      if (found == document_.meshes.end() || !found->second || !drawable(*found->second)) continue;
-      mesh_index_.emplace(id, meshes_.size());
-      meshes_.push_back(mesh(*found->second));
-    }
+    material_ids_.assign(surface_ids.begin(), surface_ids.end());
   }
 
-  Json mesh(const audit::ModelMesh& mesh) {
-    const std::vector<float> positions = flatten(mesh.positions);
-    const std::vector<float> normals = flatten(mesh.normals);
-    const std::vector<float> uvs = flatten(mesh.uvs);
-    MeshViews views;
-    views.positions = buffer_.view(positions.data(), positions.size() * sizeof(float), kArrayBuffer, 12);
-    views.normals = buffer_.view(normals.data(), normals.size() * sizeof(float), kArrayBuffer, 12);
-    views.uvs = buffer_.view(uvs.data(), uvs.size() * sizeof(float), kArrayBuffer, 8);
-    Json primitives = Json::array();
-    for (const audit::MeshPrimitive& primitive : mesh.primitives) {
-      if (primitive.triangle_count == 0 || primitive.vertex_count == 0) continue;
-      primitives.push_back(this->primitive(mesh, primitive, positions, views));
-    }
-    return Json{{"name", id_text(mesh.gfx_obj_id)}, {"primitives", std::move(primitives)}};
+  std::size_t material_of(std::uint32_t surface_id) const {
+    return static_cast<std::size_t>(std::ranges::lower_bound(material_ids_, surface_id) - material_ids_.begin());
   }
 
-  Json primitive(const audit::ModelMesh& mesh, const audit::MeshPrimitive& primitive,
-                 const std::vector<float>& positions, const MeshViews& views) {
-    const std::size_t first = primitive.first_vertex;
-    const std::size_t count = primitive.vertex_count;
-    std::array<float, 3> low{}, high{};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      low[axis] = std::numeric_limits<float>::infinity();
-      high[axis] = -std::numeric_limits<float>::infinity();
-      for (std::size_t v = first; v < first + count; ++v) {
-        low[axis] = std::min(low[axis], positions[v * 3 + axis]);
-        high[axis] = std::max(high[axis], positions[v * 3 + axis]);
+  // Appends a view of `length` bytes at `offset` of buffer `buffer`, and returns its index.
+  std::size_t add_view(std::size_t buffer, std::size_t offset, std::string_view tail) {
+    next(views_, first_view_);
+    views_ += "{\"buffer\":";
+    append_integer(views_, buffer);
+    views_ += ",\"byteOffset\":";
+    append_integer(views_, offset);
+    views_ += tail;
+    return view_count_++;
+  }
+
+  void write_meshes() {
+    bool first_mesh = true;
+    bool first_accessor = true;
+    for (std::size_t m = 0; m < meshes_used_.size(); ++m) {
+      const GltfMesh& mesh = *meshes_used_[m];
+      // The GLB's one buffer holds the meshes one after the other; each has its own in a .gltf.
+      std::size_t buffer = m;
+      std::size_t base = 0;
+      if (options_.form == GltfForm::Glb) {
+        buffer = 0;
+        base = glb_bin_.size();
+        glb_bin_.insert(glb_bin_.end(), mesh.bin.begin(), mesh.bin.end());
       }
+      const std::size_t first_view = view_count_;
+      for (const GltfMesh::View& view : mesh.views) add_view(buffer, base + view.offset, view.tail);
+      const std::size_t first_accessor_index = accessor_count_;
+      for (const GltfMesh::Accessor& accessor : mesh.accessors) {
+        next(accessors_, first_accessor);
+        accessors_ += "{\"bufferView\":";
+        append_integer(accessors_, first_view + accessor.view);
+        accessors_ += accessor.tail;
+        ++accessor_count_;
+      }
+      next(meshes_, first_mesh);
+      meshes_ += "{\"name\":";
+      meshes_ += mesh.name;
+      meshes_ += ",\"primitives\":[";
+      bool first_primitive = true;
+      for (const GltfMesh::Primitive& primitive : mesh.primitives) {
+        const std::size_t a = first_accessor_index;
+        next(meshes_, first_primitive);
+        meshes_ += "{\"attributes\":{\"POSITION\":";
+        append_integer(meshes_, a);
+        meshes_ += ",\"NORMAL\":";
+        append_integer(meshes_, a + 1);
+        meshes_ += ",\"TEXCOORD_0\":";
+        append_integer(meshes_, a + 2);
+        meshes_ += "},\"indices\":";
+        append_integer(meshes_, a + primitive.indices);
+        meshes_ += ",\"material\":";
+        append_integer(meshes_, material_of(primitive.surface_id));
+        meshes_ += ",\"mode\":4}";
+      }
+      meshes_ += "]}";
     }
-    // The triangles index the whole mesh; a primitive's accessors start at its own run.
-    std::vector<std::uint32_t> indices;
-    indices.reserve(std::size_t{primitive.triangle_count} * 3);
-    for (std::size_t t = primitive.first_triangle; t < std::size_t{primitive.first_triangle} + primitive.triangle_count;
-         ++t) {
-      for (std::uint32_t vertex : mesh.triangles[t]) indices.push_back(vertex - primitive.first_vertex);
-    }
-    const std::size_t index_view =
-        buffer_.view(indices.data(), indices.size() * sizeof(std::uint32_t), kElementArrayBuffer, std::nullopt);
-    const auto attribute = [&](std::size_t view, std::size_t stride, const char* type) {
-      return accessor(
-          {{"bufferView", view}, {"byteOffset", first * stride}, {"componentType", kFloat}, {"count", count},
-           {"type", type}});
-    };
-    const std::size_t position = attribute(views.positions, 12, "VEC3");
-    accessors_[position]["min"] = numbers(low);
-    accessors_[position]["max"] = numbers(high);
-    const std::size_t normal = attribute(views.normals, 12, "VEC3");
-    const std::size_t uv = attribute(views.uvs, 8, "VEC2");
-    const std::size_t index = accessor(
-        {{"bufferView", index_view}, {"componentType", kUnsignedInt}, {"count", indices.size()}, {"type", "SCALAR"}});
-    return Json{{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", uv}}},
-                {"indices", index},
-                {"material", material_of(primitive.surface_id)},
-                {"mode", 4}};
   }
 
-  Json nodes() {
-    Json out = Json::array();
+  void write_mesh_buffers() {
+    bool first = true;
+    for (const std::shared_ptr<const GltfMesh>& mesh : meshes_used_) {
+      next(buffers_, first);
+      buffers_ += "{\"uri\":";
+      audit::append_json_string(buffers_, options_.mesh_uri ? options_.mesh_uri(mesh->gfx_obj_id)
+                                                            : id_text(mesh->gfx_obj_id) + ".bin");
+      buffers_ += ",\"byteLength\":";
+      append_integer(buffers_, mesh->bin_length);
+      buffers_ += '}';
+    }
+  }
+
+  void write_nodes() {
+    bool first = true;
     for (const GltfNode& node : document_.nodes) {
-      Json json;
-      json["name"] = node.name;
-      if (!node.children.empty()) json["children"] = node.children;
+      next(nodes_, first);
+      nodes_ += "{\"name\":";
+      audit::append_json_string(nodes_, node.name);
+      if (!node.children.empty()) {
+        nodes_ += ",\"children\":[";
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+          if (i != 0) nodes_ += ',';
+          append_integer(nodes_, node.children[i]);
+        }
+        nodes_ += ']';
+      }
       if (node.mesh) {
         const auto found = mesh_index_.find(*node.mesh);
-        if (found != mesh_index_.end()) json["mesh"] = found->second;
+        if (found != mesh_index_.end()) {
+          nodes_ += ",\"mesh\":";
+          append_integer(nodes_, found->second);
+        }
       }
-      if (node.translation) json["translation"] = numbers(*node.translation);
-      if (node.rotation) json["rotation"] = numbers(*node.rotation);
-      if (node.scale) json["scale"] = numbers(*node.scale);
-      if (node.parent_index) json["extras"] = {{"parent_index", *node.parent_index}};
-      out.push_back(std::move(json));
+      if (node.translation) {
+        nodes_ += ",\"translation\":";
+        append_floats(nodes_, *node.translation);
+      }
+      if (node.rotation) {
+        nodes_ += ",\"rotation\":";
+        append_floats(nodes_, *node.rotation);
+      }
+      if (node.scale) {
+        nodes_ += ",\"scale\":";
+        append_floats(nodes_, *node.scale);
+      }
+      if (node.parent_index) {
+        nodes_ += ",\"extras\":{\"parent_index\":";
+        append_integer(nodes_, *node.parent_index);
+        nodes_ += '}';
+      }
+      nodes_ += '}';
     }
-    return out;
   }
 
   float clamped(std::uint32_t surface_id, const char* what, float value) {
@@ -283,13 +273,19 @@ class Writer {
   }
 
   void write_materials() {
-    std::vector<std::uint32_t> ids(material_index_.size());
-    for (const auto& [id, index] : material_index_) ids[index] = id;
-    material_count_ = ids.size();
-    for (std::uint32_t id : ids) materials_.push_back(material(id));
+    bool first = true;
+    for (std::uint32_t id : material_ids_) {
+      next(materials_, first);
+      material(id);
+    }
   }
 
-  Json material(std::uint32_t surface_id) {
+  void colour_factor(std::array<float, 4> rgba) {
+    materials_ += "\"baseColorFactor\":";
+    append_floats(materials_, rgba);
+  }
+
+  void material(std::uint32_t surface_id) {
     GltfSurface unknown;
     unknown.surface_id = surface_id;
     const GltfSurface* found = surfaces_ ? surfaces_(surface_id) : nullptr;
@@ -298,73 +294,91 @@ class Writer {
     const float luminosity = clamped(surface_id, "luminosity", surface.luminosity);
     const float opacity = 1.0f - translucency;
 
-    Json pbr;
+    std::string& out = materials_;
+    out += "{\"name\":\"";
+    out += id_text(surface_id);
+    out += "\",\"pbrMetallicRoughness\":{";
     bool transparent_texels = false;
     GltfPaint paint = surface.paint;
     if (paint == GltfPaint::Texture && (!surface.png || surface.png->empty())) paint = GltfPaint::Failed;
     switch (paint) {
       case GltfPaint::Texture:
-        pbr["baseColorTexture"] = {{"index", texture(surface_id, *surface.png)}};
-        if (opacity != 1.0f) pbr["baseColorFactor"] = {1.0, 1.0, 1.0, number(opacity)};
+        out += "\"baseColorTexture\":{\"index\":";
+        append_integer(out, texture(surface_id, *surface.png));
+        out += '}';
+        if (opacity != 1.0f) {
+          out += ',';
+          colour_factor({1.0f, 1.0f, 1.0f, opacity});
+        }
         transparent_texels = surface.any_alpha_below_255;
         break;
       case GltfPaint::Colour:
-        pbr["baseColorFactor"] = {number(srgb_to_linear(surface.colour[0])), number(srgb_to_linear(surface.colour[1])),
-                                  number(srgb_to_linear(surface.colour[2])),
-                                  number(static_cast<float>(surface.colour[3]) / 255.0f * opacity)};
+        colour_factor({srgb_to_linear(surface.colour[0]), srgb_to_linear(surface.colour[1]),
+                       srgb_to_linear(surface.colour[2]), static_cast<float>(surface.colour[3]) / 255.0f * opacity});
         transparent_texels = surface.any_alpha_below_255;
         break;
-      case GltfPaint::Failed: pbr["baseColorFactor"] = {1.0, 0.0, 1.0, number(opacity)}; break;
+      case GltfPaint::Failed: colour_factor({1.0f, 0.0f, 1.0f, opacity}); break;
     }
-    pbr["metallicFactor"] = 0.0;
-    pbr["roughnessFactor"] = 1.0;
-
-    Json material;
-    material["name"] = id_text(surface_id);
-    material["pbrMetallicRoughness"] = std::move(pbr);
+    out += ",\"metallicFactor\":0,\"roughnessFactor\":1}";
     if (translucency > 0.0f) {
-      material["alphaMode"] = "BLEND";
+      out += ",\"alphaMode\":\"BLEND\"";
     } else if (transparent_texels) {
-      material["alphaMode"] = "MASK";
-      material["alphaCutoff"] = 0.5;
+      out += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":0.5";
     }
     if (luminosity > 0.0f) {
-      material["extensions"] = {{"KHR_materials_unlit", Json::object()}};
+      out += ",\"extensions\":{\"KHR_materials_unlit\":{}}";
       used_unlit_ = true;
     }
-    material["extras"] = {{"category", surface.category},
-                          {"surface_type", surface.surface_type},
-                          {"translucency", number(translucency)},
-                          {"luminosity", number(luminosity)}};
-    return material;
+    out += ",\"extras\":{\"category\":";
+    audit::append_json_string(out, surface.category);
+    out += ",\"surface_type\":";
+    append_integer(out, surface.surface_type);
+    out += ",\"translucency\":";
+    append_gltf_float(out, translucency);
+    out += ",\"luminosity\":";
+    append_gltf_float(out, luminosity);
+    out += "}}";
   }
 
   std::size_t texture(std::uint32_t surface_id, const std::vector<std::uint8_t>& png) {
-    Json image;
-    image["name"] = id_text(surface_id);
+    next(images_, first_image_);
+    images_ += "{\"name\":\"";
+    images_ += id_text(surface_id);
+    images_ += '"';
     if (options_.form == GltfForm::Gltf) {
-      image["uri"] = options_.image_uri ? options_.image_uri(surface_id) : id_text(surface_id) + ".png";
+      images_ += ",\"uri\":";
+      audit::append_json_string(images_,
+                                options_.image_uri ? options_.image_uri(surface_id) : id_text(surface_id) + ".png");
     } else {
-      image["bufferView"] = buffer_.view(png.data(), png.size(), std::nullopt, std::nullopt);
-      image["mimeType"] = "image/png";
+      glb_bin_.resize((glb_bin_.size() + 3) & ~std::size_t{3}, 0);
+      const std::size_t offset = glb_bin_.size();
+      glb_bin_.insert(glb_bin_.end(), png.begin(), png.end());
+      std::string tail = ",\"byteLength\":";
+      append_integer(tail, png.size());
+      tail += '}';
+      images_ += ",\"bufferView\":";
+      append_integer(images_, add_view(0, offset, tail));
+      images_ += ",\"mimeType\":\"image/png\"";
     }
-    images_.push_back(std::move(image));
-    textures_.push_back({{"source", images_.size() - 1}});
-    return textures_.size() - 1;
+    images_ += '}';
+    next(textures_, first_texture_);
+    textures_ += "{\"source\":";
+    append_integer(textures_, texture_count_);
+    textures_ += '}';
+    return texture_count_++;
   }
 
   const GltfDocument& document_;
   const GltfSurfaces& surfaces_;
   const GltfOptions& options_;
-  Buffer buffer_;
-  Json accessors_ = Json::array();
-  Json meshes_ = Json::array();
-  Json materials_ = Json::array();
-  Json textures_ = Json::array();
-  Json images_ = Json::array();
+  std::vector<std::shared_ptr<const GltfMesh>> meshes_used_;
   std::map<std::uint32_t, std::size_t> mesh_index_;
-  std::map<std::uint32_t, std::size_t> material_index_;
-  std::size_t material_count_ = 0;
+  std::vector<std::uint32_t> material_ids_;  // ascending; a material's index is its place
+  std::vector<std::uint8_t> glb_bin_;
+  // The members' elements, comma-separated, without their brackets.
+  std::string nodes_, meshes_, materials_, textures_, images_, accessors_, views_, buffers_;
+  bool first_view_ = true, first_image_ = true, first_texture_ = true;
+  std::size_t view_count_ = 0, accessor_count_ = 0, texture_count_ = 0;
   bool used_unlit_ = false;
   std::vector<audit::SceneWarning> warnings_;
 };

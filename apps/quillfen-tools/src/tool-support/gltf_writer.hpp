@@ -1,6 +1,7 @@
 // glTF 2.0 files of the world's geometry: a node tree over shared meshes, and one material
-// per surface. Written as one self-contained GLB, or as a .gltf with its .bin whose images
-// are PNG files of the run referenced by relative URI. Bytes depend only on the input.
+// per surface. Written as one self-contained GLB, or as a .gltf that refers by relative URI
+// to the run's files: one buffer file per mesh it places, and each surface's PNG image.
+// Bytes depend only on the input.
 //
 // Every document has one root node whose rotation carries DAT space (z up) to glTF space
 // (y up): a DAT point (x, y, z) lies at glTF (x, z, -y). Below it, frames are the records'.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "quillfen/audit/scene.hpp"
+#include "tool-support/gltf_mesh.hpp"
 
 namespace quillfen::tool {
 
@@ -75,15 +77,17 @@ enum class GltfForm : std::uint8_t { Glb, Gltf };
 
 struct GltfOptions {
   GltfForm form = GltfForm::Glb;
-  // Gltf: the .bin's name beside the .gltf, and the URI of a surface's image file.
-  std::string bin_uri;
+  // Gltf: the URI of a mesh's buffer file ("0x01000123.bin" when unset; the file holds
+  // GltfMesh::bin) and of a surface's image file ("0x08000123.png").
+  std::function<std::string(std::uint32_t gfx_obj_id)> mesh_uri;
   std::function<std::string(std::uint32_t surface_id)> image_uri;
+  // The run's prepared meshes; when unset each file prepares the meshes of its document.
+  GltfMeshes meshes;
 };
 
 struct GltfFile {
   std::vector<std::uint8_t> glb;  // Glb: the whole file
   std::string json;               // Gltf: the .gltf
-  std::vector<std::uint8_t> bin;  // Gltf: the .bin (empty when no buffer is needed)
   std::size_t materials = 0;
   std::vector<audit::SceneWarning> warnings;  // surfaces whose scalars were clamped
 };
