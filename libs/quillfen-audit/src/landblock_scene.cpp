@@ -4,6 +4,8 @@
 // models; the part nodes, which do grow with the placements, have a ceiling.
 #include <fmt/format.h>
 
+#include <unordered_map>
+
 #include "quillfen/audit/scene.hpp"
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/setup_model.hpp"
@@ -43,12 +45,15 @@ class SceneMeshes {
               std::vector<SceneWarning>& warnings)
       : cache_(cache), meshes_(meshes), warnings_(warnings) {}
 
-  // The mesh of `gfx_obj_id`, or its error.
+  // The mesh of `gfx_obj_id`, or its error. A scene places the same few models many
+  // times: each is asked of the shared cache (and its lock) once per scene.
   MeshCache::Entry add(std::uint32_t gfx_obj_id) {
+    if (const auto seen = seen_.find(gfx_obj_id); seen != seen_.end()) return seen->second;
     MeshCache::Entry entry = cache_.get(gfx_obj_id);
     if (const auto mesh = mesh_of(entry); mesh && meshes_.emplace(gfx_obj_id, mesh).second) {
       warnings_.insert(warnings_.end(), mesh->warnings.begin(), mesh->warnings.end());
     }
+    seen_.emplace(gfx_obj_id, entry);
     return entry;
   }
 
@@ -56,6 +61,7 @@ class SceneMeshes {
   MeshCache& cache_;
   std::map<std::uint32_t, std::shared_ptr<const ModelMesh>>& meshes_;
   std::vector<SceneWarning>& warnings_;
+  std::unordered_map<std::uint32_t, MeshCache::Entry> seen_;
 };
 
 std::expected<SetupModel, SceneError> read_setup(const DatDatabase& portal, std::uint32_t id) {
@@ -104,21 +110,22 @@ class SceneBuilder {
   SceneBuilder(const DatDatabase& portal, MeshCache& cache, LandblockScene& scene)
       : portal_(portal), scene_(scene), meshes_(cache, scene.meshes, scene.warnings) {}
 
-  // One placement of `model_id` by record `record_id`, named `name` in warnings.
-  void place(ScenePlacement placement, const dat::graphics::Frame& frame, std::uint32_t record_id,
-             const std::string& name) {
+  // One placement of `model_id` by record `record_id`, named by its node's name in
+  // warnings (built only for a warning: a landblock places thousands of models).
+  void place(ScenePlacement placement, const dat::graphics::Frame& frame, std::uint32_t record_id) {
+    const auto name = [&placement] { return placement_node_name(placement); };
     const MendedFrame mended = node_frame(frame);
     placement.frame = mended.frame;
-    if (!mended.mended.empty()) warn(record_id, fmt::format("{} frame mended: {}", name, mended.mended));
+    if (!mended.mended.empty()) warn(record_id, fmt::format("{} frame mended: {}", name(), mended.mended));
     const std::uint32_t model = placement.model_id;
     if (ids::has_type(model, ids::RecordType::GfxObj)) {
       const MeshCache::Entry entry = meshes_.add(model);
       placement.has_mesh = entry && entry->has_value();
-      if (!placement.has_mesh && entry) warn(record_id, fmt::format("{} has no mesh: {}", name, entry->error().reason));
+      if (!placement.has_mesh && entry) warn(record_id, fmt::format("{} has no mesh: {}", name(), entry->error().reason));
     } else if (ids::has_type(model, ids::RecordType::SetupModel)) {
       const auto& setup = setup_parts(model);
       if (!setup) {
-        warn(record_id, fmt::format("{} has no mesh: {}", name, setup.error().reason));
+        warn(record_id, fmt::format("{} has no mesh: {}", name(), setup.error().reason));
       } else if (parts_placed_ + setup->parts.size() > kMaxSceneParts) {
         ++parts_left_out_;
       } else {
@@ -127,7 +134,7 @@ class SceneBuilder {
       }
     } else {
       warn(record_id, fmt::format("{} has no mesh: model 0x{:08X} is neither a GfxObj (0x01) nor a SetupModel (0x02)",
-                                  name, model));
+                                  name(), model));
     }
     scene_.placements.push_back(std::move(placement));
   }
@@ -233,12 +240,11 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
     } else {
       for (std::size_t i = 0; i < info->objects.size(); ++i) {
         const auto& object = info->objects[i];
-        builder.place(placement_of(PlacementKind::Object, i, 0, object.id),
-                      object.frame, info_id, fmt::format("object {} {}", i, hex_id(object.id)));
+        builder.place(placement_of(PlacementKind::Object, i, 0, object.id), object.frame, info_id);
       }
       for (std::size_t i = 0; i < info->buildings.size(); ++i) {
         const auto& building = info->buildings[i];
-        builder.place(placement_of(PlacementKind::Building, i, 0, building.model_id), building.frame, info_id, fmt::format("building {} {}", i, hex_id(building.model_id)));
+        builder.place(placement_of(PlacementKind::Building, i, 0, building.model_id), building.frame, info_id);
       }
     }
   }
@@ -255,8 +261,7 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
     }
     for (std::size_t i = 0; i < env_cell->objects.size(); ++i) {
       const auto& object = env_cell->objects[i];
-      builder.place(placement_of(PlacementKind::CellObject, i, entry.id, object.stab_id), object.position, entry.id,
-                    fmt::format("cell {} object {} {}", hex_id(entry.id), i, hex_id(object.stab_id)));
+      builder.place(placement_of(PlacementKind::CellObject, i, entry.id, object.stab_id), object.position, entry.id);
     }
   });
   builder.finish(info_id);

@@ -37,6 +37,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   if (effort == PngEffort::Fast) {
     spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 3);
     spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
+  } else if (effort == PngEffort::Stored) {
+    spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 0);
+    spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
   }
 
   spng_ihdr header{};
