@@ -167,7 +167,7 @@ test('the town\'s view draws its whole scene, offline, with the counts of its in
   const page = current.page;
   const entry = index.scenes[TOWN];
   // Only the town's own surfaces load, each from its script.
-  const own = new Set(scene.surfaces);
+  const own = new Set(scene.meshes.flatMap((id) => scriptJson(`scenes/meshes/${id}.js`).primitives.map((p) => p[0])));
   const surfaceScripts = loaded.map((url) => /scenes\/surfaces\/(0x[0-9A-F]{8})\.js$/.exec(url)).filter(Boolean);
   assert.ok(surfaceScripts.length > 0);
   for (const match of surfaceScripts) assert.ok(own.has(match[1]), `${match[1]} is the town's`);

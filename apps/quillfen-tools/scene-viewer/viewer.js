@@ -125,25 +125,30 @@ function create(container, options) {
 
   let paint = options.paint === 'category' ? 'category' : 'texture';
   let selected = null;  // surface position
-  const surfaceIds = data.surfaces.map((id) => parseInt(id, 16));
+  // The scene's surfaces, ascending, from its meshes' primitives ([id, first, count,
+  // has an image, translucency]).
+  const surfaceInfo = new Map();
+  for (const mesh of data.meshes) {
+    for (const [id, , , image, translucency] of mesh.primitives) surfaceInfo.set(id, { image, translucency });
+  }
+  const surfaces = [...surfaceInfo.keys()].sort();
+  const surfaceIds = surfaces.map((id) => parseInt(id, 16));
   const colours = surfaceIds.map((id) => options.colourOf(id));
-  // As a glTF material: blended at 1 - translucency when the surface is translucent, else
-  // cut off at half alpha when its image has texels below 255 (set once it loads).
   const look = (i) => {
-    const translucency = data.translucency[i] || 0;
+    const translucency = surfaceInfo.get(surfaces[i]).translucency || 0;
     if (!(translucency > 0)) return {};
     return { transparent: true, opacity: 1 - translucency, depthWrite: false };
   };
-  const textureMaterials = data.surfaces.map((id, i) => new THREE.MeshLambertMaterial({
+  const textureMaterials = surfaces.map((id, i) => new THREE.MeshLambertMaterial({
     color: colours[i] === null ? MAGENTA : UNLOADED, name: id, ...look(i),
   }));
-  const categoryMaterials = data.surfaces.map((id, i) => new THREE.MeshLambertMaterial({
+  const categoryMaterials = surfaces.map((id, i) => new THREE.MeshLambertMaterial({
     color: colours[i] === null ? MAGENTA : new THREE.Color(colours[i]), name: id, ...look(i),
   }));
-  const materials = data.surfaces.map((id, i) => textureMaterials[i]);
+  const materials = surfaces.map((id, i) => textureMaterials[i]);
   const textures = [];
 
-  const surfacePosition = new Map(data.surfaces.map((id, i) => [id, i]));
+  const surfacePosition = new Map(surfaces.map((id, i) => [id, i]));
   const geometries = data.meshes.map((mesh) => buildGeometry(mesh, surfacePosition));
   let triangles = 0;
   buildNodes(data, root, (parent, position, name) => {
@@ -258,8 +263,8 @@ function create(container, options) {
     redraw();
   }
   function loadTextures() {
-    data.surfaces.forEach((surface, i) => {
-      if (colours[i] === null || !data.images[i]) return;
+    surfaces.forEach((surface, i) => {
+      if (colours[i] === null || !surfaceInfo.get(surface).image) return;
       options.loadImage(surfaceIds[i]).then((image) => {
         if (disposed) return;
         if (!image || !image.url || image.width === 0) {

@@ -107,8 +107,8 @@ SetupModelParts parts_of(const SetupModel& setup, std::uint32_t setup_id, SceneM
 
 class SceneBuilder {
  public:
-  SceneBuilder(const DatDatabase& portal, MeshCache& cache, LandblockScene& scene)
-      : portal_(portal), scene_(scene), meshes_(cache, scene.meshes, scene.warnings) {}
+  SceneBuilder(MeshCache& cache, LandblockScene& scene)
+      : cache_(cache), scene_(scene), meshes_(cache, scene.meshes, scene.warnings) {}
 
   // One placement of `model_id` by record `record_id`, named by its node's name in
   // warnings (built only for a warning: a landblock places thousands of models).
@@ -150,23 +150,22 @@ class SceneBuilder {
   }
 
  private:
-  // The parts of a SetupModel, read once per scene; its warnings are the scene's once.
+  // The parts of a SetupModel, read once per run; its meshes and their warnings, then its
+  // own warnings, are the scene's once.
   const std::expected<SetupModelParts, SceneError>& setup_parts(std::uint32_t setup_id) {
-    if (const auto found = setups_.find(setup_id); found != setups_.end()) return found->second;
-    std::expected<SetupModelParts, SceneError> parts = std::unexpected(SceneError{});
-    if (auto setup = read_setup(portal_, setup_id)) {
-      parts = parts_of(*setup, setup_id, meshes_);
-      scene_.warnings.insert(scene_.warnings.end(), parts->warnings.begin(), parts->warnings.end());
-    } else {
-      parts = std::unexpected(std::move(setup).error());
+    if (const auto found = setups_.find(setup_id); found != setups_.end()) return *found->second;
+    MeshCache::SetupEntry entry = cache_.setup(setup_id);
+    if (*entry) {
+      for (const ScenePart& part : (*entry)->parts) meshes_.add(part.gfx_obj_id);
+      scene_.warnings.insert(scene_.warnings.end(), (*entry)->warnings.begin(), (*entry)->warnings.end());
     }
-    return setups_.emplace(setup_id, std::move(parts)).first->second;
+    return *setups_.emplace(setup_id, std::move(entry)).first->second;
   }
 
-  const DatDatabase& portal_;
+  MeshCache& cache_;
   LandblockScene& scene_;
   SceneMeshes meshes_;
-  std::map<std::uint32_t, std::expected<SetupModelParts, SceneError>> setups_;
+  std::unordered_map<std::uint32_t, MeshCache::SetupEntry> setups_;
   std::size_t parts_placed_ = 0;
   std::size_t parts_left_out_ = 0;
 };
@@ -208,6 +207,37 @@ MeshCache::Entry MeshCache::get(std::uint32_t gfx_obj_id) {
   return entry;
 }
 
+MeshCache::SetupEntry MeshCache::setup(std::uint32_t setup_id) {
+  std::unique_lock lock(mutex_);
+  const auto [it, added] = setups_.try_emplace(setup_id);
+  if (!added) {
+    const std::shared_future<SetupEntry> pending = it->second;
+    lock.unlock();
+    return pending.get();
+  }
+  std::promise<SetupEntry> promise;
+  it->second = promise.get_future().share();
+  lock.unlock();
+  SetupEntry entry;
+  try {
+    auto setup = read_setup(*portal_, setup_id);
+    if (!setup) {
+      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::unexpected(std::move(setup).error()));
+    } else {
+      // The parts' meshes are gathered by each scene that places the SetupModel.
+      std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> scratch_meshes;
+      std::vector<SceneWarning> scratch_warnings;
+      SceneMeshes gather(*this, scratch_meshes, scratch_warnings);
+      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(parts_of(*setup, setup_id, gather));
+    }
+  } catch (...) {
+    promise.set_exception(std::current_exception());
+    throw;
+  }
+  promise.set_value(entry);
+  return entry;
+}
+
 std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& portal, std::uint32_t setup_id,
                                                              MeshCache& meshes) {
   auto setup = read_setup(portal, setup_id);
@@ -226,7 +256,8 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
                                MeshCache& meshes) {
   LandblockScene scene;
   scene.landblock = landblock;
-  SceneBuilder builder(portal, meshes, scene);
+  static_cast<void>(portal);  // the models are read through the cache, over the same portal DAT
+  SceneBuilder builder(meshes, scene);
 
   const std::uint32_t info_id = ids::landblock_info_id(landblock);
   // A landblock without a LandblockInfo has nothing standing on it; only one the DAT holds

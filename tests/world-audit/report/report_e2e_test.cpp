@@ -527,12 +527,15 @@ TEST(ScenesRun, WritesOnlyTheListedScenesFilesAndRemovesAnEarlierRunsOthers) {
   EXPECT_EQ(script_json(scenes / "index.js", "quillfenSceneIndex")["scenes"].size(), 1u);
   const json scene = scene_json(scenes / (key + ".js"));
   std::set<std::string> meshes;
-  for (const auto& id : scene["meshes"]) meshes.insert(id.get<std::string>() + ".js");
-  EXPECT_EQ(file_names(scenes / "meshes"), meshes);
-  std::set<std::string> images;
-  for (std::size_t i = 0; i < scene["surfaces"].size(); ++i) {
-    if (scene["images"][i] == 1) images.insert(scene["surfaces"][i].get<std::string>() + ".js");
+  std::set<std::string> images;  // of the surfaces of its meshes' primitives that have one
+  for (const auto& id : scene["meshes"]) {
+    meshes.insert(id.get<std::string>() + ".js");
+    const json mesh = scene_json(scenes / "meshes" / (id.get<std::string>() + ".js"));
+    for (const auto& primitive : mesh["primitives"]) {
+      if (primitive[3] == 1) images.insert(primitive[0].get<std::string>() + ".js");
+    }
   }
+  EXPECT_EQ(file_names(scenes / "meshes"), meshes);
   EXPECT_FALSE(images.empty());
   EXPECT_EQ(file_names(scenes / "surfaces"), images);
   EXPECT_LT(images.size(), every_surface.size());

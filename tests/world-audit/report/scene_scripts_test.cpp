@@ -1,6 +1,7 @@
 // The 3D view's scripts from hand-made scenes: base64, the scene's meshes and node tree as
 // the viewer reads them, the index's counts, and a surface's image as a PNG data URL.
 #include "world-audit/report/scene_scripts.hpp"
+#include "world-audit/report/scene_measures.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -124,17 +125,13 @@ TEST(SceneScript, HoldsEachMeshAndSetupOnceAndThePlacementsAsArrays) {
   LandblockScene scene = town();
   scene.placements.push_back(scene.placements[0]);  // the SetupModel placed again: its parts are written once
   scene.placements.back().index = 1;
-  const std::string script = scene_script(scene, [](std::uint32_t id) {
-    return SceneSurfaceLook{id != 0x08000201, id == 0x08000200 ? 0.25f : id == 0x08000101 ? 7.0f : 0.0f};
-  });
+  const std::string script = scene_script(scene);
   ASSERT_TRUE(script.starts_with("(window.quillfenScenes = window.quillfenScenes || {})[\"A9B4\"] = {"));
   const json data = script_json(script);
   EXPECT_EQ(data["format"], 2);
   EXPECT_EQ(data["key"], "A9B4");
   EXPECT_EQ(data["warnings"], 1);
-  EXPECT_EQ(data["surfaces"], json::parse(R"(["0x08000100","0x08000101","0x08000200","0x08000201"])"));
-  EXPECT_EQ(data["images"], json::parse("[1,1,1,0]"));
-  EXPECT_EQ(data["translucency"], json::parse("[0,1,0.25,0]")) << "translucency is clamped to 0..1";
+  EXPECT_FALSE(data.contains("surfaces")) << "the meshes' primitives name them";
 
   // The meshes it draws, in id order; each is a script of its own.
   EXPECT_EQ(data["meshes"], json::parse(R"(["0x01000456","0x01000ABC"])"));
@@ -160,16 +157,20 @@ TEST(SceneScript, HoldsEachMeshAndSetupOnceAndThePlacementsAsArrays) {
   EXPECT_EQ(frames[7 + 5], 0.70710677f);
 }
 
+// Surface 0x08000201 has no image; 0x08000200 is a quarter translucent.
+SceneSurfaceLook look_of(std::uint32_t id) { return {id != 0x08000201, id == 0x08000200 ? 0.25f : 0.0f}; }
+
 TEST(MeshScript, HoldsTheArraysAsTheLibraryHoldsThemAndPrimitivesBySurfaceId) {
   const auto owned = quad(0x01000456, 0x08000200);
   const ModelMesh& mesh = *owned;
   EXPECT_EQ(mesh_script_path(0x01000456), "scenes/meshes/0x01000456.js");
-  const std::string script = mesh_script(mesh);
+  const std::string script = mesh_script(mesh, look_of);
   ASSERT_TRUE(script.starts_with("(window.quillfenMeshes = window.quillfenMeshes || {})[\"0x01000456\"] = {"));
   const json data = script_json(script);
   EXPECT_EQ(data["id"], "0x01000456");
   EXPECT_EQ(data["vertices"], 6);
-  EXPECT_EQ(data["primitives"], json::parse(R"([["0x08000200",0,1],["0x08000201",1,1]])"));
+  // Surface, first triangle, triangles, whether it has an image, translucency.
+  EXPECT_EQ(data["primitives"], json::parse(R"([["0x08000200",0,1,1,0.25],["0x08000201",1,1,0,0]])"));
   std::vector<float> positions;
   for (const auto& p : mesh.positions) positions.insert(positions.end(), p.begin(), p.end());
   EXPECT_EQ(floats(data["positions"]), positions);
@@ -190,8 +191,9 @@ TEST(MeshScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
   mesh->normals.assign(65537, {-1, 0.5f, std::numeric_limits<float>::infinity()});
   mesh->triangles = {{0, 65535, 65536}};
   mesh->primitives = {{0x08000001, 0, 65537, 0, 1}};
-  const json data = script_json(mesh_script(*mesh));
+  const json data = script_json(mesh_script(*mesh, [](std::uint32_t) { return SceneSurfaceLook{true, 7.0f}; }));
   EXPECT_EQ(data["index_bits"], 32);
+  EXPECT_EQ(data["primitives"][0][4], 1) << "translucency is clamped to 0..1";
   EXPECT_EQ(from_base64(data["triangles"]),
             (std::vector<std::uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}));
   const std::vector<std::uint8_t> normals = from_base64(data["normals"]);
@@ -202,16 +204,15 @@ TEST(MeshScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
 TEST(SceneScript, AnEmptySceneIsAValidScript) {
   LandblockScene scene;
   scene.landblock = 0x0012;
-  const json data = script_json(scene_script(scene, [](std::uint32_t) { return SceneSurfaceLook{true, 0.0f}; }));
+  const json data = script_json(scene_script(scene));
   EXPECT_EQ(data["key"], "0012");
-  EXPECT_EQ(data["surfaces"], json::array());
   EXPECT_EQ(data["meshes"], json::array());
   EXPECT_EQ(data["setups"], json::array());
   EXPECT_EQ(data["placements"], "");
 }
 
 TEST(SceneIndex, CountsWhatIsDrawnAndListsScenesByKey) {
-  const SceneIndexEntry counts = scene_index_counts(town());
+  const SceneIndexEntry counts = measured_scene_entry(town(), nullptr);
   EXPECT_EQ(counts.triangles, 6u);  // the part's quad, and the building's quad placed twice
   EXPECT_EQ(counts.vertices, 18u);
   EXPECT_EQ(counts.placements, 3u);

@@ -3,34 +3,37 @@
 // thread count.
 #include "world-audit/report/scene_measures.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace quillfen::world {
 
-const MeshMeasure& MeshMeasures::get(const audit::ModelMesh& mesh, const std::optional<std::array<float, 3>>& scale) {
-  const Key key{mesh.gfx_obj_id, scale.has_value(), scale.value_or(std::array<float, 3>{1.0f, 1.0f, 1.0f})};
-  {
-    const std::lock_guard lock(mutex_);
-    if (const auto found = measures_.find(key); found != measures_.end()) return *found->second;
+const MeshAreas& MeshMeasures::get(const audit::ModelMesh& mesh, const std::optional<std::array<float, 3>>& scale) {
+  auto& by_scale = measured_.local()[mesh.gfx_obj_id];
+  const auto [at, added] = by_scale.try_emplace(scale);
+  if (added) {
+    for (const auto& [surface_id, area] : audit::mesh_area_by_surface(mesh, scale)) {
+      const auto category = category_of_(surface_id);
+      at->second[category ? std::string(dat::surface_classify::display_name(*category)) : "failed"] += area;
+    }
   }
-  // Measured outside the lock; a mesh two threads measure at once is the same measure.
-  auto measure = std::make_unique<MeshMeasure>();
-  for (const auto& [surface_id, area] : audit::mesh_area_by_surface(mesh, scale)) {
-    const auto category = category_of_(surface_id);
-    measure->area_by_category[category ? std::string(dat::surface_classify::display_name(*category)) : "failed"] += area;
-  }
-  const std::lock_guard lock(mutex_);
-  return *measures_.try_emplace(key, std::move(measure)).first->second;
+  return at->second;
 }
 
-SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMeasures& measures) {
-  SceneIndexEntry entry = scene_index_counts(scene);
-  std::map<std::tuple<std::uint32_t, bool, std::array<float, 3>>, std::pair<const audit::ModelMesh*, std::uint64_t>>
-      placed;
+SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMeasures* measures) {
+  SceneIndexEntry entry;
+  entry.landblock = scene.landblock;
+  entry.placements = scene.placements.size();
+  entry.warnings = scene.warnings.size();
+  // (GfxObj, scaled, scale): (1, 1, 1) stands in for no scale.
+  using Key = std::tuple<std::uint32_t, bool, std::array<float, 3>>;
+  std::map<Key, std::pair<const audit::ModelMesh*, std::uint64_t>> placed;
   const auto place = [&](std::uint32_t gfx_obj_id, const std::optional<std::array<float, 3>>& scale) {
     const auto mesh = scene.meshes.find(gfx_obj_id);
-    if (mesh == scene.meshes.end() || !mesh->second) return;
-    auto& [at, count] = placed[{gfx_obj_id, scale.has_value(), scale.value_or(std::array<float, 3>{1.0f, 1.0f, 1.0f})}];
+    if (mesh == scene.meshes.end() || !mesh->second || mesh->second->triangles.empty()) return;
+    auto& [at, count] = placed[Key{gfx_obj_id, scale.has_value(), scale.value_or(std::array<float, 3>{1.0f, 1.0f, 1.0f})}];
     at = mesh->second.get();
     ++count;
   };
@@ -40,13 +43,25 @@ SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMea
       if (part.has_mesh) place(part.gfx_obj_id, part.scale);
     }
   }
+  std::vector<std::uint32_t> models;
+  std::vector<std::uint32_t> surfaces;
   for (const auto& [key, value] : placed) {
     const auto& [mesh, count] = value;
-    const MeshMeasure& measure = measures.get(*mesh, std::get<1>(key) ? std::optional(std::get<2>(key)) : std::nullopt);
-    for (const auto& [category, area] : measure.area_by_category) {
+    entry.triangles += mesh->triangles.size() * count;
+    entry.vertices += mesh->positions.size() * count;
+    const auto& [id, scaled, scale] = key;
+    if (models.empty() || models.back() != id) {
+      models.push_back(id);
+      for (const audit::MeshPrimitive& primitive : mesh->primitives) surfaces.push_back(primitive.surface_id);
+    }
+    if (measures == nullptr) continue;
+    for (const auto& [category, area] : measures->get(*mesh, scaled ? std::optional(scale) : std::nullopt)) {
       entry.area_by_category[category] += area * static_cast<double>(count);
     }
   }
+  std::sort(surfaces.begin(), surfaces.end());
+  entry.models = models.size();
+  entry.materials = static_cast<std::uint64_t>(std::unique(surfaces.begin(), surfaces.end()) - surfaces.begin());
   return entry;
 }
 

@@ -3,41 +3,41 @@
 // places the same few thousand models in every landblock.
 #pragma once
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 
 #include "quillfen/audit/scene.hpp"
 #include "world-audit/report/scene_scripts.hpp"
 
 namespace quillfen::world {
 
-// The area of one mesh per category under one scale, and its counts.
-struct MeshMeasure {
-  std::map<std::string, double> area_by_category;  // "failed" for surfaces that fail to decode
-};
+// The area of one mesh per category under one scale ("failed" for surfaces that fail to
+// decode).
+using MeshAreas = std::map<std::string, double>;
 
-// The measures of a run's meshes, each (mesh, scale) measured once. Safe to share between
-// threads.
+// The measures of a run's meshes, each (mesh, scale) measured once a thread: each thread
+// keeps its own, so that the millions of lookups of a world share no lock.
 class MeshMeasures {
  public:
   explicit MeshMeasures(audit::SurfaceCategoryOf category_of) : category_of_(std::move(category_of)) {}
 
-  const MeshMeasure& get(const audit::ModelMesh& mesh, const std::optional<std::array<float, 3>>& scale);
+  const MeshAreas& get(const audit::ModelMesh& mesh, const std::optional<std::array<float, 3>>& scale);
 
  private:
-  using Key = std::tuple<std::uint32_t, bool, std::array<float, 3>>;
+  // By GfxObj id, then by the scale (none: an unscaled placement).
+  using Measured = std::unordered_map<std::uint32_t, std::map<std::optional<std::array<float, 3>>, MeshAreas>>;
   audit::SurfaceCategoryOf category_of_;
-  std::mutex mutex_;
-  std::map<Key, std::unique_ptr<const MeshMeasure>> measures_;
+  tbb::enumerable_thread_specific<Measured> measured_;
 };
 
-// The scene's line in the index: scene_index_counts and the areas per category.
-SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMeasures& measures);
+// The scene's line in the index: what it draws (a mesh placed twice counts twice), and with
+// `measures` the square metres of its triangles per category.
+SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMeasures* measures);
 
 }  // namespace quillfen::world

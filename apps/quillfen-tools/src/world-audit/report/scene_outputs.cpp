@@ -7,6 +7,7 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "quillfen/dat/file_type/surface.hpp"
@@ -61,7 +62,7 @@ std::vector<float> translucencies(const dat::DatDatabase& portal, const WorldAud
 SurfaceScriptWriter::SurfaceScriptWriter(std::filesystem::path report_dir, tool::DatPaths dats, std::size_t surfaces,
                                          std::optional<std::vector<std::uint32_t>> wanted)
     : report_dir_(std::move(report_dir)),
-      dats_(std::move(dats)),
+      guard_(std::move(dats)),
       failures_(surfaces),
       written_(surfaces, 0),
       wanted_(std::move(wanted)) {}
@@ -71,7 +72,7 @@ void SurfaceScriptWriter::write(std::size_t surface_index, const audit::SurfaceA
   if (surface_index >= failures_.size()) return;
   if (wanted_ && !std::binary_search(wanted_->begin(), wanted_->end(), record.id)) return;
   const std::filesystem::path path = report_dir_ / surface_script_path(record.id);
-  auto written = tool::refuse_dat_as_output(dats_, path);
+  auto written = guard_.refuse(path);
   if (written) written = tool::write_output(path, surface_image_script(record.id, surface.image));
   written_[surface_index] = written ? 1 : 0;
   failures_[surface_index] = written ? std::nullopt : std::optional<RunError>(std::move(written).error());
@@ -123,12 +124,17 @@ std::expected<WrittenScenes, RunError> write_scene_scripts(const std::filesystem
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
+  // Looked up for every primitive of every mesh written.
   const std::vector<float> translucency = translucencies(portal, world);
-  const SurfaceLookOf look_of = [&](std::uint32_t id) {
-    const auto index = surface_index(world, id);
-    if (!index || !world.surfaces[*index].audit) return SceneSurfaceLook{};
-    return SceneSurfaceLook{true, translucency[*index]};
+  std::unordered_map<std::uint32_t, SceneSurfaceLook> looks;
+  for (std::size_t i = 0; i < world.surfaces.size(); ++i) {
+    if (world.surfaces[i].audit) looks.emplace(world.surfaces[i].id, SceneSurfaceLook{true, translucency[i]});
+  }
+  const SurfaceLookOf look_of = [&looks](std::uint32_t id) {
+    const auto found = looks.find(id);
+    return found == looks.end() ? SceneSurfaceLook{} : found->second;
   };
+  const tool::DatOutputGuard guard(dats);
   MeshMeasures measures([&world](std::uint32_t id) -> std::optional<dat::surface_classify::SurfaceCategory> {
     const auto index = surface_index(world, id);
     if (!index || !world.surfaces[*index].audit) return std::nullopt;
@@ -141,11 +147,11 @@ std::expected<WrittenScenes, RunError> write_scene_scripts(const std::filesystem
   std::vector<std::vector<std::uint32_t>> mesh_ids(chosen.size());
   auto written = tool::run_indexed_jobs(chosen.size(), [&](std::size_t i) -> std::expected<void, RunError> {
     const audit::LandblockScene scene = audit::landblock_scene(portal, cell, chosen[i], meshes);
-    out.entries[i] = measured_scene_entry(scene, measures);
+    out.entries[i] = measured_scene_entry(scene, &measures);
     mesh_ids[i] = scene_mesh_ids(scene);
     const std::filesystem::path path = report_dir / scene_script_path(chosen[i]);
-    if (auto refused = tool::refuse_dat_as_output(dats, path); !refused) return refused;
-    return tool::write_output(path, scene_script(scene, look_of));
+    if (auto refused = guard.refuse(path); !refused) return refused;
+    return tool::write_output(path, scene_script(scene));
   });
   if (!written) return std::unexpected(written.error());
 
@@ -158,8 +164,8 @@ std::expected<WrittenScenes, RunError> write_scene_scripts(const std::filesystem
     const audit::MeshCache::Entry mesh = meshes.get(drawn[i]);
     if (!mesh || !mesh->has_value()) return {};  // a scene draws only meshes that decoded
     const std::filesystem::path path = report_dir / mesh_script_path(drawn[i]);
-    if (auto refused = tool::refuse_dat_as_output(dats, path); !refused) return refused;
-    return tool::write_output(path, mesh_script(**mesh));
+    if (auto refused = guard.refuse(path); !refused) return refused;
+    return tool::write_output(path, mesh_script(**mesh, look_of));
   });
   if (!written) return std::unexpected(written.error());
   return out;

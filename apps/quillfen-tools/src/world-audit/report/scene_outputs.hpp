@@ -39,7 +39,7 @@ class SurfaceScriptWriter {
 
  private:
   std::filesystem::path report_dir_;
-  tool::DatPaths dats_;
+  tool::DatOutputGuard guard_;
   std::vector<std::optional<RunError>> failures_;
   std::vector<char> written_;
   std::optional<std::vector<std::uint32_t>> wanted_;

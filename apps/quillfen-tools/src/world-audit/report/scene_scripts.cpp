@@ -135,44 +135,8 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-SceneIndexEntry scene_index_counts(const LandblockScene& scene) {
-  SceneIndexEntry entry;
-  entry.landblock = scene.landblock;
-  entry.placements = scene.placements.size();
-  entry.warnings = scene.warnings.size();
-  // How often each mesh is drawn; the distinct meshes then give the models and surfaces.
-  std::map<std::uint32_t, std::pair<const audit::ModelMesh*, std::uint64_t>> drawn;
-  const auto draw = [&](std::uint32_t gfx_obj_id) {
-    const auto found = scene.meshes.find(gfx_obj_id);
-    if (found == scene.meshes.end() || !found->second || found->second->triangles.empty()) return;
-    auto& [mesh, count] = drawn[gfx_obj_id];
-    mesh = found->second.get();
-    ++count;
-  };
-  for (const ScenePlacement& placement : scene.placements) {
-    if (placement.has_mesh) draw(placement.model_id);
-    for (const audit::ScenePart& part : placement.parts) {
-      if (part.has_mesh) draw(part.gfx_obj_id);
-    }
-  }
-  std::set<std::uint32_t> surfaces;
-  for (const auto& [id, drawn_mesh] : drawn) {
-    const auto& [mesh, count] = drawn_mesh;
-    entry.triangles += mesh->triangles.size() * count;
-    entry.vertices += mesh->positions.size() * count;
-    for (const audit::MeshPrimitive& primitive : mesh->primitives) surfaces.insert(primitive.surface_id);
-  }
-  entry.models = drawn.size();
-  entry.materials = surfaces.size();
-  return entry;
-}
-
-std::string scene_script(const LandblockScene& scene, const SurfaceLookOf& look_of) {
+std::string scene_script(const LandblockScene& scene) {
   const std::map<std::uint32_t, std::size_t> meshes = drawn_meshes(scene);
-  std::set<std::uint32_t> surfaces;
-  for (const auto& [id, position] : meshes) {
-    for (const audit::MeshPrimitive& primitive : scene.meshes.at(id)->primitives) surfaces.insert(primitive.surface_id);
-  }
 
   // Each SetupModel's parts once, from its first placement that places them: every
   // placement of it places the same parts.
@@ -185,19 +149,8 @@ std::string scene_script(const LandblockScene& scene, const SurfaceLookOf& look_
 
   std::string out = fmt::format(
       "(window.quillfenScenes = window.quillfenScenes || {{}})[\"{}\"] = {{\"format\":{},\"key\":\"{}\",\"warnings\":{},"
-      "\n\"surfaces\":[",
+      "\n\"meshes\":[",
       key_text(scene.landblock), kSceneFormatVersion, key_text(scene.landblock), scene.warnings.size());
-  std::string images;
-  std::string translucency;
-  for (const std::uint32_t id : surfaces) {
-    const SceneSurfaceLook look = look_of(id);
-    const char* comma = images.empty() ? "" : ",";
-    out += fmt::format("{}\"0x{:08X}\"", comma, id);
-    images += fmt::format("{}{}", comma, look.image ? 1 : 0);
-    const float clamped = std::isfinite(look.translucency) ? std::clamp(look.translucency, 0.0f, 1.0f) : 0.0f;
-    translucency += fmt::format("{}{}", comma, clamped);
-  }
-  out += fmt::format("],\n\"images\":[{}],\n\"translucency\":[{}],\n\"meshes\":[", images, translucency);
   bool first = true;
   for (const auto& [id, position] : meshes) {
     out += fmt::format("{}\"0x{:08X}\"", first ? "" : ",", id);
@@ -247,12 +200,14 @@ std::string mesh_script_path(std::uint32_t gfx_obj_id) {
   return fmt::format("{}/meshes/0x{:08X}.js", kScenesDir, gfx_obj_id);
 }
 
-std::string mesh_script(const audit::ModelMesh& mesh) {
+std::string mesh_script(const audit::ModelMesh& mesh, const SurfaceLookOf& look_of) {
   const auto [triangles, index_bits] = triangles_base64(mesh);
   std::string primitives;
   for (const audit::MeshPrimitive& primitive : mesh.primitives) {
-    primitives += fmt::format("{}[\"0x{:08X}\",{},{}]", primitives.empty() ? "" : ",", primitive.surface_id,
-                              primitive.first_triangle, primitive.triangle_count);
+    const SceneSurfaceLook look = look_of(primitive.surface_id);
+    const float translucency = std::isfinite(look.translucency) ? std::clamp(look.translucency, 0.0f, 1.0f) : 0.0f;
+    primitives += fmt::format("{}[\"0x{:08X}\",{},{},{},{}]", primitives.empty() ? "" : ",", primitive.surface_id,
+                              primitive.first_triangle, primitive.triangle_count, look.image ? 1 : 0, translucency);
   }
   return fmt::format(
       "(window.quillfenMeshes = window.quillfenMeshes || {{}})[\"0x{:08X}\"] = "

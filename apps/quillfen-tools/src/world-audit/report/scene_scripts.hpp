@@ -51,15 +51,9 @@ struct SceneSurfaceLook {
 };
 using SurfaceLookOf = std::function<SceneSurfaceLook(std::uint32_t surface_id)>;
 
-// The counts of `scene` for its index entry, less the areas (the caller's, as they need
-// the audit's categories).
-SceneIndexEntry scene_index_counts(const audit::LandblockScene& scene);
-
 // The text of scenes/A9B4.js: it adds the scene to window.quillfenScenes under its key.
 // In DAT space (z up: the viewer turns it y up at its root), with no names (the viewer
-// builds them from the ids):
-//   surfaces      the ids it draws, ascending; `images` (1 when it has an image script)
-//                 and `translucency` in the same order
+// builds them from the ids) and no surfaces (its meshes' primitives name them):
 //   meshes        the ids of the GfxObjs it draws, ascending (each its own script)
 //   setups        each SetupModel placed with parts, once: its `id`, `parts` as uint32
 //                 quadruples (GfxObj id, mesh + 1 or 0, parent index + 1 or 0, whether it
@@ -71,7 +65,7 @@ SceneIndexEntry scene_index_counts(const audit::LandblockScene& scene);
 //                 with parts) or 0
 //   frames        float32 sevens, one per placement
 // Arrays are base64 of little-endian bytes.
-std::string scene_script(const audit::LandblockScene& scene, const SurfaceLookOf& look_of);
+std::string scene_script(const audit::LandblockScene& scene);
 
 // The text of scenes/surfaces/0x08000123.js: the surface's decoded pixels as a PNG data
 // URL, and whether any texel's alpha is below 255, added to window.quillfenSurfaceImages
@@ -91,8 +85,9 @@ std::string mesh_script_path(std::uint32_t gfx_obj_id);
 // The text of scenes/meshes/0x01000123.js: the mesh added to window.quillfenMeshes under
 // its id. Positions and UVs as little-endian float32, normals as int8 scaled by 127,
 // triangles as uint16 or uint32 as `index_bits` says, all in base64; one primitive per
-// surface, [surface id, first triangle, triangle count].
-std::string mesh_script(const audit::ModelMesh& mesh);
+// surface, [surface id, first triangle, triangle count, 1 when the surface has an image
+// script, its translucency clamped to 0..1].
+std::string mesh_script(const audit::ModelMesh& mesh, const SurfaceLookOf& look_of);
 
 // Standard base64 with padding.
 std::string base64(std::span<const std::uint8_t> bytes);
