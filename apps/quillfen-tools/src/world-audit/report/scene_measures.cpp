@@ -1,10 +1,11 @@
 // A scene is measured by counting how often it places each (mesh, scale), then adding
 // each one's measure times its count, in (mesh, scale) order: the same sums whatever the
-// thread count.
+// thread count or the order the counts were gathered in.
 #include "world-audit/report/scene_measures.hpp"
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,17 +31,29 @@ SceneIndexEntry measured_scene_entry(const audit::LandblockScene& scene, MeshMea
   // (GfxObj, scaled, scale): (1, 1, 1) stands in for no scale.
   using Key = std::tuple<std::uint32_t, bool, std::array<float, 3>>;
   std::map<Key, std::pair<const audit::ModelMesh*, std::uint64_t>> placed;
-  const auto place = [&](std::uint32_t gfx_obj_id, const std::optional<std::array<float, 3>>& scale) {
+  const auto place = [&](std::uint32_t gfx_obj_id, const std::optional<std::array<float, 3>>& scale,
+                         std::uint64_t times) {
     const auto mesh = scene.meshes.find(gfx_obj_id);
     if (mesh == scene.meshes.end() || !mesh->second || mesh->second->triangles.empty()) return;
     auto& [at, count] = placed[Key{gfx_obj_id, scale.has_value(), scale.value_or(std::array<float, 3>{1.0f, 1.0f, 1.0f})}];
     at = mesh->second.get();
-    ++count;
+    count += times;
   };
+  // Every placement of a SetupModel places the same parts: each SetupModel's parts are
+  // counted once, times its placements.
+  std::unordered_map<std::uint32_t, std::uint64_t> gfx_objs;
+  std::unordered_map<std::uint32_t, std::pair<const audit::ScenePlacement*, std::uint64_t>> setups;
   for (const audit::ScenePlacement& placement : scene.placements) {
-    if (placement.has_mesh) place(placement.model_id, std::nullopt);
-    for (const audit::ScenePart& part : placement.parts) {
-      if (part.has_mesh) place(part.gfx_obj_id, part.scale);
+    if (placement.has_mesh) ++gfx_objs[placement.model_id];
+    if (placement.parts.empty()) continue;
+    auto& [first, count] = setups[placement.model_id];
+    if (first == nullptr) first = &placement;
+    ++count;
+  }
+  for (const auto& [id, count] : gfx_objs) place(id, std::nullopt, count);
+  for (const auto& [id, setup] : setups) {
+    for (const audit::ScenePart& part : setup.first->parts) {
+      if (part.has_mesh) place(part.gfx_obj_id, part.scale, setup.second);
     }
   }
   std::vector<std::uint32_t> models;
