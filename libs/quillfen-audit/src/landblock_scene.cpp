@@ -57,6 +57,14 @@ class SceneMeshes {
     return entry;
   }
 
+  // A mesh already read (a SetupModel's part, from the cache's SetupModel): the scene's
+  // once, with its warnings, without asking the cache again.
+  void add_read(std::uint32_t gfx_obj_id, const std::shared_ptr<const ModelMesh>& mesh) {
+    if (mesh && meshes_.try_emplace(gfx_obj_id, mesh).second) {
+      warnings_.insert(warnings_.end(), mesh->warnings.begin(), mesh->warnings.end());
+    }
+  }
+
  private:
   MeshCache& cache_;
   std::map<std::uint32_t, std::shared_ptr<const ModelMesh>>& meshes_;
@@ -156,7 +164,11 @@ class SceneBuilder {
     if (const auto found = setups_.find(setup_id); found != setups_.end()) return *found->second;
     MeshCache::SetupEntry entry = cache_.setup(setup_id);
     if (*entry) {
-      for (const ScenePart& part : (*entry)->parts) meshes_.add(part.gfx_obj_id);
+      for (const ScenePart& part : (*entry)->parts) {
+        if (!part.has_mesh) continue;
+        const auto mesh = (*entry)->meshes.find(part.gfx_obj_id);
+        if (mesh != (*entry)->meshes.end()) meshes_.add_read(part.gfx_obj_id, mesh->second);
+      }
       scene_.warnings.insert(scene_.warnings.end(), (*entry)->warnings.begin(), (*entry)->warnings.end());
     }
     return *setups_.emplace(setup_id, std::move(entry)).first->second;
@@ -224,11 +236,14 @@ MeshCache::SetupEntry MeshCache::setup(std::uint32_t setup_id) {
     if (!setup) {
       entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::unexpected(std::move(setup).error()));
     } else {
-      // The parts' meshes are gathered by each scene that places the SetupModel.
-      std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> scratch_meshes;
+      // The parts' meshes go with the parts; their warnings are gathered by each scene
+      // that places the SetupModel.
+      std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> part_meshes;
       std::vector<SceneWarning> scratch_warnings;
-      SceneMeshes gather(*this, scratch_meshes, scratch_warnings);
-      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(parts_of(*setup, setup_id, gather));
+      SceneMeshes gather(*this, part_meshes, scratch_warnings);
+      SetupModelParts parts = parts_of(*setup, setup_id, gather);
+      parts.meshes = std::move(part_meshes);
+      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::move(parts));
     }
   } catch (...) {
     promise.set_exception(std::current_exception());

@@ -154,8 +154,8 @@ class MeshCache {
   // The mesh of `gfx_obj_id` (model_mesh's result), built on first use.
   Entry get(std::uint32_t gfx_obj_id);
 
-  // The parts of SetupModel `setup_id` with the SetupModel's own warnings, built on first
-  // use; its parts' meshes are this cache's, and their warnings theirs (`meshes` is empty).
+  // The parts of SetupModel `setup_id` with its parts' meshes (this cache's) and the
+  // SetupModel's own warnings (not its meshes'), built on first use.
   SetupEntry setup(std::uint32_t setup_id);
 
  private:
