@@ -56,6 +56,7 @@ report="$results/out-html/report"
   echo "with --images:  $(du -cb "$images"/*.png | tail -1 | cut -f1) bytes more in $(ls "$images" | wc -l) files"
   scenes="$results/out-scenes/report/scenes"
   echo "with --scenes:  $(du -cb "$scenes"/*.js | tail -1 | cut -f1) bytes of scenes in $(ls "$scenes"/*.js | wc -l) files," \
+    "$(du -sb "$scenes/meshes" | cut -f1) bytes of meshes in $(ls "$scenes/meshes" | wc -l) files," \
     "$(du -sb "$scenes/surfaces" | cut -f1) bytes of surface images in $(ls "$scenes/surfaces" | wc -l) files"
 } | tee -a "$results/summary.txt"
 

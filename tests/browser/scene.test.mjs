@@ -44,6 +44,32 @@ function rotate([x, y, z, w], v) {
 }
 const place = (node, p) => { const r = rotate(node.r, p.map((c, i) => c * (node.s ? node.s[i] : 1))); return r.map((c, i) => c + node.t[i]); };
 const toViewer = ([x, y, z]) => [x, z, -y];
+const hex8 = (id) => '0x' + id.toString(16).toUpperCase().padStart(8, '0');
+
+// The scene's node tree as names, frames and meshes, read from its compact arrays.
+function sceneNodes() {
+  const placements = uints(scene.placements);
+  const frames = floats(scene.frames);
+  const setups = scene.setups.map((setup) => ({ parts: uints(setup.parts), frames: floats(setup.frames) }));
+  const nodes = [];
+  for (let p = 0; p * 4 < placements.length; ++p) {
+    const [model, kindIndex, cell, ref] = placements.subarray(p * 4, p * 4 + 4);
+    const kind = kindIndex >>> 30;
+    const name = (kind === 2 ? `cell ${hex8(cell)} object` : ['object', 'building'][kind]) + ` ${kindIndex & 0x3fffffff} ${hex8(model)}`;
+    const node = { name, t: [...frames.subarray(p * 7, p * 7 + 3)], r: [...frames.subarray(p * 7 + 3, p * 7 + 7)], parts: [] };
+    const setup = ref > 0 && (model >>> 24) === 2 ? setups[ref - 1] : null;
+    if (ref > 0 && !setup) node.mesh = ref - 1;
+    for (let i = 0; setup && i * 4 < setup.parts.length; ++i) {
+      const f = setup.frames.subarray(i * 10, i * 10 + 10);
+      const part = { name: `part ${i} ${hex8(setup.parts[i * 4])}`, t: [...f.subarray(0, 3)], r: [...f.subarray(3, 7)] };
+      if (setup.parts[i * 4 + 3]) part.s = [...f.subarray(7, 10)];
+      if (setup.parts[i * 4 + 1] > 0) part.mesh = setup.parts[i * 4 + 1] - 1;
+      node.parts.push(part);
+    }
+    nodes.push(node);
+  }
+  return nodes;
+}
 
 // The highest roof triangle of the town's buildings that faces up: its centre, the
 // surface it shows, and a camera that looks straight at it (the viewer's space).
@@ -51,7 +77,7 @@ function roofOfABuilding() {
   let best = null;
   // A building is a model of its own or a model of parts, each with its frame.
   const drawn = [];
-  for (const node of scene.nodes) {
+  for (const node of sceneNodes()) {
     if (!node.name.startsWith('building ')) continue;
     if (node.mesh !== undefined) drawn.push({ name: node.name, mesh: node.mesh, place: (p) => place(node, p) });
     for (const part of node.parts || []) {
@@ -141,7 +167,7 @@ test('the town\'s view draws its whole scene, offline, with the counts of its in
   const page = current.page;
   const entry = index.scenes[TOWN];
   // Only the town's own surfaces load, each from its script.
-  const own = new Set(scene.surfaces.map((s) => s.id));
+  const own = new Set(scene.meshes.flatMap((id) => scriptJson(`scenes/meshes/${id}.js`).primitives.map((p) => p[0])));
   const surfaceScripts = loaded.map((url) => /scenes\/surfaces\/(0x[0-9A-F]{8})\.js$/.exec(url)).filter(Boolean);
   assert.ok(surfaceScripts.length > 0);
   for (const match of surfaceScripts) assert.ok(own.has(match[1]), `${match[1]} is the town's`);

@@ -37,10 +37,54 @@ function buildGeometry(mesh, surfacePosition) {
   return geometry;
 }
 
-function applyFrame(object, node) {
-  object.position.fromArray(node.t);
-  object.quaternion.fromArray(node.r);  // x, y, z, w
-  if (node.s) object.scale.fromArray(node.s);
+function hex8(id) { return '0x' + id.toString(16).toUpperCase().padStart(8, '0'); }
+
+// A frame of `count` floats from `frames` at `at`: translation, rotation (x, y, z, w),
+// then a part's scale.
+function applyFrame(object, frames, at, scaled) {
+  object.position.set(frames[at], frames[at + 1], frames[at + 2]);
+  object.quaternion.set(frames[at + 3], frames[at + 4], frames[at + 5], frames[at + 6]);
+  if (scaled) object.scale.set(frames[at + 7], frames[at + 8], frames[at + 9]);
+}
+
+const KINDS = ['object', 'building', 'object'];
+
+// The scene script's node tree: its placements (uint32 quadruples and float32 frames, in
+// file order) and the parts of each SetupModel placed, named by the library's rule
+// ("object 0 0x02000123", "cell 0xA9B40100 object 0 0x02000789", "part 0 0x01000ABC").
+// addMesh(parent, meshPosition, name) draws a mesh under a node.
+function buildNodes(data, root, addMesh) {
+  const setups = data.setups.map((setup) => ({
+    parts: new Uint32Array(bytesOf(setup.parts)),
+    frames: new Float32Array(bytesOf(setup.frames)),
+  }));
+  const placements = new Uint32Array(bytesOf(data.placements));
+  const frames = new Float32Array(bytesOf(data.frames));
+  for (let p = 0; p * 4 < placements.length; ++p) {
+    const model = placements[p * 4];
+    const kind = placements[p * 4 + 1] >>> 30;
+    const index = placements[p * 4 + 1] & 0x3fffffff;
+    const cell = placements[p * 4 + 2];
+    const ref = placements[p * 4 + 3];
+    const name = (kind === 2 ? `cell ${hex8(cell)} ` : '') + `${KINDS[kind]} ${index} ${hex8(model)}`;
+    const placed = new THREE.Group();
+    placed.name = name;
+    applyFrame(placed, frames, p * 7, false);
+    root.add(placed);
+    // The top byte says what the ref is: a GfxObj's mesh or a SetupModel's parts.
+    const setup = ref > 0 && (model >>> 24) === 0x02 ? setups[ref - 1] : null;
+    if (ref > 0 && !setup) addMesh(placed, ref - 1, name);
+    if (!setup) continue;
+    for (let i = 0; i * 4 < setup.parts.length; ++i) {
+      const partName = `part ${i} ${hex8(setup.parts[i * 4])}`;
+      const partNode = new THREE.Group();
+      partNode.name = partName;
+      applyFrame(partNode, setup.frames, i * 10, setup.parts[i * 4 + 3] !== 0);
+      placed.add(partNode);
+      const mesh = setup.parts[i * 4 + 1];
+      if (mesh > 0) addMesh(partNode, mesh - 1, `${name} ${partName}`);
+    }
+  }
 }
 
 // options: {
@@ -81,42 +125,39 @@ function create(container, options) {
 
   let paint = options.paint === 'category' ? 'category' : 'texture';
   let selected = null;  // surface position
-  const surfaceIds = data.surfaces.map((s) => parseInt(s.id, 16));
-  const colours = data.surfaces.map((s) => options.colourOf(parseInt(s.id, 16)));
-  const textureMaterials = data.surfaces.map((s, i) => new THREE.MeshLambertMaterial({
-    color: colours[i] === null ? MAGENTA : UNLOADED, name: s.id,
+  // The scene's surfaces, ascending, from its meshes' primitives ([id, first, count,
+  // has an image, translucency]).
+  const surfaceInfo = new Map();
+  for (const mesh of data.meshes) {
+    for (const [id, , , image, translucency] of mesh.primitives) surfaceInfo.set(id, { image, translucency });
+  }
+  const surfaces = [...surfaceInfo.keys()].sort();
+  const surfaceIds = surfaces.map((id) => parseInt(id, 16));
+  const colours = surfaceIds.map((id) => options.colourOf(id));
+  const look = (i) => {
+    const translucency = surfaceInfo.get(surfaces[i]).translucency || 0;
+    if (!(translucency > 0)) return {};
+    return { transparent: true, opacity: 1 - translucency, depthWrite: false };
+  };
+  const textureMaterials = surfaces.map((id, i) => new THREE.MeshLambertMaterial({
+    color: colours[i] === null ? MAGENTA : UNLOADED, name: id, ...look(i),
   }));
-  const categoryMaterials = data.surfaces.map((s, i) => new THREE.MeshLambertMaterial({
-    color: colours[i] === null ? MAGENTA : new THREE.Color(colours[i]), name: s.id,
+  const categoryMaterials = surfaces.map((id, i) => new THREE.MeshLambertMaterial({
+    color: colours[i] === null ? MAGENTA : new THREE.Color(colours[i]), name: id, ...look(i),
   }));
-  const materials = data.surfaces.map((s, i) => textureMaterials[i]);
+  const materials = surfaces.map((id, i) => textureMaterials[i]);
   const textures = [];
 
-  const surfacePosition = new Map(data.surfaces.map((s, i) => [s.id, i]));
+  const surfacePosition = new Map(surfaces.map((id, i) => [id, i]));
   const geometries = data.meshes.map((mesh) => buildGeometry(mesh, surfacePosition));
   let triangles = 0;
-  const addMesh = (parent, node, name) => {
-    if (node.mesh === undefined) return;
-    const mesh = new THREE.Mesh(geometries[node.mesh], materials);
+  buildNodes(data, root, (parent, position, name) => {
+    const mesh = new THREE.Mesh(geometries[position], materials);
     mesh.name = name;
-    mesh.userData.model = data.meshes[node.mesh].id;
+    mesh.userData.model = data.meshes[position].id;
     parent.add(mesh);
-    triangles += geometries[node.mesh].index.count / 3;
-  };
-  for (const node of data.nodes) {
-    const placed = new THREE.Group();
-    placed.name = node.name;
-    applyFrame(placed, node);
-    root.add(placed);
-    addMesh(placed, node, node.name);
-    for (const part of node.parts || []) {
-      const partNode = new THREE.Group();
-      partNode.name = part.name;
-      applyFrame(partNode, part);
-      placed.add(partNode);
-      addMesh(partNode, part, `${node.name} ${part.name}`);
-    }
-  }
+    triangles += geometries[position].index.count / 3;
+  });
   root.updateMatrixWorld(true);
   const bounds = new THREE.Box3().setFromObject(root);
   const sphere = bounds.isEmpty() ? new THREE.Sphere(new THREE.Vector3(), 10) : bounds.getBoundingSphere(new THREE.Sphere());
@@ -222,8 +263,8 @@ function create(container, options) {
     redraw();
   }
   function loadTextures() {
-    data.surfaces.forEach((surface, i) => {
-      if (colours[i] === null || !surface.image) return;
+    surfaces.forEach((surface, i) => {
+      if (colours[i] === null || !surfaceInfo.get(surface).image) return;
       options.loadImage(surfaceIds[i]).then((image) => {
         if (disposed) return;
         if (!image || !image.url || image.width === 0) {
@@ -243,6 +284,7 @@ function create(container, options) {
           textures.push(texture);
           textureMaterials[i].map = texture;
           textureMaterials[i].color.set(0xffffff);
+          if (image.alpha && !textureMaterials[i].transparent) textureMaterials[i].alphaTest = 0.5;
           textureMaterials[i].needsUpdate = true;
           redraw();
         };

@@ -4,6 +4,8 @@
 // models; the part nodes, which do grow with the placements, have a ceiling.
 #include <fmt/format.h>
 
+#include <unordered_map>
+
 #include "quillfen/audit/scene.hpp"
 #include "quillfen/dat/file_type/env_cell.hpp"
 #include "quillfen/dat/file_type/setup_model.hpp"
@@ -38,19 +40,31 @@ class SceneMeshes {
               std::vector<SceneWarning>& warnings)
       : cache_(cache), meshes_(meshes), warnings_(warnings) {}
 
-  // The mesh of `gfx_obj_id`, or its error.
+  // The mesh of `gfx_obj_id`, or its error. A scene places the same few models many
+  // times: each is asked of the shared cache (and its lock) once per scene.
   MeshCache::Entry add(std::uint32_t gfx_obj_id) {
+    if (const auto seen = seen_.find(gfx_obj_id); seen != seen_.end()) return seen->second;
     MeshCache::Entry entry = cache_.get(gfx_obj_id);
     if (const auto mesh = mesh_of(entry); mesh && meshes_.emplace(gfx_obj_id, mesh).second) {
       warnings_.insert(warnings_.end(), mesh->warnings.begin(), mesh->warnings.end());
     }
+    seen_.emplace(gfx_obj_id, entry);
     return entry;
+  }
+
+  // A mesh already read (a SetupModel's part, from the cache's SetupModel): the scene's
+  // once, with its warnings, without asking the cache again.
+  void add_read(std::uint32_t gfx_obj_id, const std::shared_ptr<const ModelMesh>& mesh) {
+    if (mesh && meshes_.try_emplace(gfx_obj_id, mesh).second) {
+      warnings_.insert(warnings_.end(), mesh->warnings.begin(), mesh->warnings.end());
+    }
   }
 
  private:
   MeshCache& cache_;
   std::map<std::uint32_t, std::shared_ptr<const ModelMesh>>& meshes_;
   std::vector<SceneWarning>& warnings_;
+  std::unordered_map<std::uint32_t, MeshCache::Entry> seen_;
 };
 
 std::expected<SetupModel, SceneError> read_setup(const DatDatabase& portal, std::uint32_t id) {
@@ -96,24 +110,25 @@ SetupModelParts parts_of(const SetupModel& setup, std::uint32_t setup_id, SceneM
 
 class SceneBuilder {
  public:
-  SceneBuilder(const DatDatabase& portal, MeshCache& cache, LandblockScene& scene)
-      : portal_(portal), scene_(scene), meshes_(cache, scene.meshes, scene.warnings) {}
+  SceneBuilder(MeshCache& cache, LandblockScene& scene)
+      : cache_(cache), scene_(scene), meshes_(cache, scene.meshes, scene.warnings) {}
 
-  // One placement of `model_id` by record `record_id`, named `name` in warnings.
-  void place(ScenePlacement placement, const dat::graphics::Frame& frame, std::uint32_t record_id,
-             const std::string& name) {
+  // One placement of `model_id` by record `record_id`, named by its node's name in
+  // warnings (built only for a warning: a landblock places thousands of models).
+  void place(ScenePlacement placement, const dat::graphics::Frame& frame, std::uint32_t record_id) {
+    const auto name = [&placement] { return placement_node_name(placement); };
     const MendedFrame mended = node_frame(frame);
     placement.frame = mended.frame;
-    if (!mended.mended.empty()) warn(record_id, fmt::format("{} frame mended: {}", name, mended.mended));
+    if (!mended.mended.empty()) warn(record_id, fmt::format("{} frame mended: {}", name(), mended.mended));
     const std::uint32_t model = placement.model_id;
     if (ids::has_type(model, ids::RecordType::GfxObj)) {
       const MeshCache::Entry entry = meshes_.add(model);
       placement.has_mesh = entry && entry->has_value();
-      if (!placement.has_mesh && entry) warn(record_id, fmt::format("{} has no mesh: {}", name, entry->error().reason));
+      if (!placement.has_mesh && entry) warn(record_id, fmt::format("{} has no mesh: {}", name(), entry->error().reason));
     } else if (ids::has_type(model, ids::RecordType::SetupModel)) {
       const auto& setup = setup_parts(model);
       if (!setup) {
-        warn(record_id, fmt::format("{} has no mesh: {}", name, setup.error().reason));
+        warn(record_id, fmt::format("{} has no mesh: {}", name(), setup.error().reason));
       } else if (parts_placed_ + setup->parts.size() > kMaxSceneParts) {
         ++parts_left_out_;
       } else {
@@ -122,7 +137,7 @@ class SceneBuilder {
       }
     } else {
       warn(record_id, fmt::format("{} has no mesh: model 0x{:08X} is neither a GfxObj (0x01) nor a SetupModel (0x02)",
-                                  name, model));
+                                  name(), model));
     }
     scene_.placements.push_back(std::move(placement));
   }
@@ -138,23 +153,26 @@ class SceneBuilder {
   }
 
  private:
-  // The parts of a SetupModel, read once per scene; its warnings are the scene's once.
+  // The parts of a SetupModel, read once per run; its meshes and their warnings, then its
+  // own warnings, are the scene's once.
   const std::expected<SetupModelParts, SceneError>& setup_parts(std::uint32_t setup_id) {
-    if (const auto found = setups_.find(setup_id); found != setups_.end()) return found->second;
-    std::expected<SetupModelParts, SceneError> parts = std::unexpected(SceneError{});
-    if (auto setup = read_setup(portal_, setup_id)) {
-      parts = parts_of(*setup, setup_id, meshes_);
-      scene_.warnings.insert(scene_.warnings.end(), parts->warnings.begin(), parts->warnings.end());
-    } else {
-      parts = std::unexpected(std::move(setup).error());
+    if (const auto found = setups_.find(setup_id); found != setups_.end()) return *found->second;
+    MeshCache::SetupEntry entry = cache_.setup(setup_id);
+    if (*entry) {
+      for (const ScenePart& part : (*entry)->parts) {
+        if (!part.has_mesh) continue;
+        const auto mesh = (*entry)->meshes.find(part.gfx_obj_id);
+        if (mesh != (*entry)->meshes.end()) meshes_.add_read(part.gfx_obj_id, mesh->second);
+      }
+      scene_.warnings.insert(scene_.warnings.end(), (*entry)->warnings.begin(), (*entry)->warnings.end());
     }
-    return setups_.emplace(setup_id, std::move(parts)).first->second;
+    return *setups_.emplace(setup_id, std::move(entry)).first->second;
   }
 
-  const DatDatabase& portal_;
+  MeshCache& cache_;
   LandblockScene& scene_;
   SceneMeshes meshes_;
-  std::map<std::uint32_t, std::expected<SetupModelParts, SceneError>> setups_;
+  std::unordered_map<std::uint32_t, MeshCache::SetupEntry> setups_;
   std::size_t parts_placed_ = 0;
   std::size_t parts_left_out_ = 0;
 };
@@ -196,6 +214,40 @@ MeshCache::Entry MeshCache::get(std::uint32_t gfx_obj_id) {
   return entry;
 }
 
+MeshCache::SetupEntry MeshCache::setup(std::uint32_t setup_id) {
+  std::unique_lock lock(mutex_);
+  const auto [it, added] = setups_.try_emplace(setup_id);
+  if (!added) {
+    const std::shared_future<SetupEntry> pending = it->second;
+    lock.unlock();
+    return pending.get();
+  }
+  std::promise<SetupEntry> promise;
+  it->second = promise.get_future().share();
+  lock.unlock();
+  SetupEntry entry;
+  try {
+    auto setup = read_setup(*portal_, setup_id);
+    if (!setup) {
+      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::unexpected(std::move(setup).error()));
+    } else {
+      // The parts' meshes go with the parts; their warnings are gathered by each scene
+      // that places the SetupModel.
+      std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> part_meshes;
+      std::vector<SceneWarning> scratch_warnings;
+      SceneMeshes gather(*this, part_meshes, scratch_warnings);
+      SetupModelParts parts = parts_of(*setup, setup_id, gather);
+      parts.meshes = std::move(part_meshes);
+      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::move(parts));
+    }
+  } catch (...) {
+    promise.set_exception(std::current_exception());
+    throw;
+  }
+  promise.set_value(entry);
+  return entry;
+}
+
 std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& portal, std::uint32_t setup_id,
                                                              MeshCache& meshes) {
   auto setup = read_setup(portal, setup_id);
@@ -214,7 +266,8 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
                                MeshCache& meshes) {
   LandblockScene scene;
   scene.landblock = landblock;
-  SceneBuilder builder(portal, meshes, scene);
+  static_cast<void>(portal);  // the models are read through the cache, over the same portal DAT
+  SceneBuilder builder(meshes, scene);
 
   const std::uint32_t info_id = ids::landblock_info_id(landblock);
   // A landblock without a LandblockInfo has nothing standing on it; only one the DAT holds
@@ -228,12 +281,11 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
     } else {
       for (std::size_t i = 0; i < info->objects.size(); ++i) {
         const auto& object = info->objects[i];
-        builder.place(placement_of(PlacementKind::Object, i, 0, object.id),
-                      object.frame, info_id, fmt::format("object {} {}", i, hex_id(object.id)));
+        builder.place(placement_of(PlacementKind::Object, i, 0, object.id), object.frame, info_id);
       }
       for (std::size_t i = 0; i < info->buildings.size(); ++i) {
         const auto& building = info->buildings[i];
-        builder.place(placement_of(PlacementKind::Building, i, 0, building.model_id), building.frame, info_id, fmt::format("building {} {}", i, hex_id(building.model_id)));
+        builder.place(placement_of(PlacementKind::Building, i, 0, building.model_id), building.frame, info_id);
       }
     }
   }
@@ -250,8 +302,7 @@ LandblockScene landblock_scene(const DatDatabase& portal, const DatDatabase& cel
     }
     for (std::size_t i = 0; i < env_cell->objects.size(); ++i) {
       const auto& object = env_cell->objects[i];
-      builder.place(placement_of(PlacementKind::CellObject, i, entry.id, object.stab_id), object.position, entry.id,
-                    fmt::format("cell {} object {} {}", hex_id(entry.id), i, hex_id(object.stab_id)));
+      builder.place(placement_of(PlacementKind::CellObject, i, entry.id, object.stab_id), object.position, entry.id);
     }
   });
   builder.finish(info_id);

@@ -483,6 +483,71 @@ TEST_F(CheckedReportRun, WithImagesEveryDecodedSurfaceOfThePageHasItsFile) {
   EXPECT_NE(run.err.find(fmt::format("report/images/ ({} PNGs)", expected.size())), std::string::npos) << run.err;
 }
 
+// The names of the files directly in `dir` (none when it does not exist).
+std::set<std::string> file_names(const fs::path& dir) {
+  std::set<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The scene script's data ("(window.quillfenScenes = ...)["A9B4"] = {...};\n").
+json scene_json(const fs::path& path) {
+  const std::string text = text_of(path);
+  const auto start = text.find("= {");
+  return json::parse(text.substr(start + 2, text.size() - start - 4));
+}
+
+// A run with --scenes LIST writes the listed scenes' scripts, their meshes' and the images
+// of their own surfaces only, and removes what an earlier run left in the same folder.
+TEST(ScenesRun, WritesOnlyTheListedScenesFilesAndRemovesAnEarlierRunsOthers) {
+  TempDir dir;
+  const fs::path out = dir.path() / "out";
+  const fs::path scenes = out / "report/scenes";
+  ASSERT_EQ(audit_world(out, {"--scenes", "--quiet"}).exit_status, 0);
+  const json all = script_json(scenes / "index.js", "quillfenSceneIndex");
+  ASSERT_GE(all["scenes"].size(), 2u);
+  // The scene that draws most, and the surfaces and meshes of every scene.
+  std::string key;
+  std::uint64_t most = 0;
+  for (const auto& [name, entry] : all["scenes"].items()) {
+    if (entry["triangles"].get<std::uint64_t>() > most) {
+      most = entry["triangles"];
+      key = name;
+    }
+  }
+  ASSERT_GT(most, 0u);
+  const std::set<std::string> every_surface = file_names(scenes / "surfaces");
+  EXPECT_GT(every_surface.size(), 0u);
+
+  ASSERT_EQ(audit_world(out, {"--scenes", key, "--quiet"}).exit_status, 0);
+  EXPECT_EQ(file_names(scenes), (std::set<std::string>{"index.js", key + ".js"}));
+  EXPECT_EQ(script_json(scenes / "index.js", "quillfenSceneIndex")["scenes"].size(), 1u);
+  const json scene = scene_json(scenes / (key + ".js"));
+  std::set<std::string> meshes;
+  std::set<std::string> images;  // of the surfaces of its meshes' primitives that have one
+  for (const auto& id : scene["meshes"]) {
+    meshes.insert(id.get<std::string>() + ".js");
+    const json mesh = scene_json(scenes / "meshes" / (id.get<std::string>() + ".js"));
+    for (const auto& primitive : mesh["primitives"]) {
+      if (primitive[3] == 1) images.insert(primitive[0].get<std::string>() + ".js");
+    }
+  }
+  EXPECT_EQ(file_names(scenes / "meshes"), meshes);
+  EXPECT_FALSE(images.empty());
+  EXPECT_EQ(file_names(scenes / "surfaces"), images);
+  EXPECT_LT(images.size(), every_surface.size());
+
+  // Without --scenes, no scene, mesh or image script is left; the index lists none.
+  ASSERT_EQ(audit_world(out, {"--html", "--quiet"}).exit_status, 0);
+  EXPECT_EQ(file_names(scenes), std::set<std::string>{"index.js"});
+  EXPECT_FALSE(fs::exists(scenes / "meshes"));
+  EXPECT_FALSE(fs::exists(scenes / "surfaces"));
+  EXPECT_EQ(script_json(scenes / "index.js", "quillfenSceneIndex")["scenes"], json::object());
+}
+
 TEST(ReportOption, WithoutHtmlThereIsNoReport) {
   TempDir dir;
   const ProcessResult result = audit_world(dir.path(), {"--quiet"});

@@ -1,6 +1,7 @@
 // The 3D view's scripts from hand-made scenes: base64, the scene's meshes and node tree as
 // the viewer reads them, the index's counts, and a surface's image as a PNG data URL.
 #include "world-audit/report/scene_scripts.hpp"
+#include "world-audit/report/scene_measures.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -111,46 +112,65 @@ LandblockScene town() {
   return scene;
 }
 
-TEST(SceneScript, HoldsEachMeshOnceAndTheNodeTreeAsThePlacementsName) {
-  const LandblockScene scene = town();
-  const std::string script = scene_script(scene, [](std::uint32_t id) { return id != 0x08000201; });
+std::vector<std::uint32_t> uints(const std::string& text) {
+  const std::vector<std::uint8_t> bytes = from_base64(text);
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    out.push_back(static_cast<std::uint32_t>(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)));
+  }
+  return out;
+}
+
+TEST(SceneScript, HoldsEachMeshAndSetupOnceAndThePlacementsAsArrays) {
+  LandblockScene scene = town();
+  scene.placements.push_back(scene.placements[0]);  // the SetupModel placed again: its parts are written once
+  scene.placements.back().index = 1;
+  const std::string script = scene_script(scene);
   ASSERT_TRUE(script.starts_with("(window.quillfenScenes = window.quillfenScenes || {})[\"A9B4\"] = {"));
   const json data = script_json(script);
-  EXPECT_EQ(data["format"], 1);
+  EXPECT_EQ(data["format"], 2);
   EXPECT_EQ(data["key"], "A9B4");
   EXPECT_EQ(data["warnings"], 1);
-  EXPECT_EQ(data["surfaces"], json::parse(R"([{"id":"0x08000100","image":true},{"id":"0x08000101","image":true},
-      {"id":"0x08000200","image":true},{"id":"0x08000201","image":false}])"));
+  EXPECT_FALSE(data.contains("surfaces")) << "the meshes' primitives name them";
 
   // The meshes it draws, in id order; each is a script of its own.
   EXPECT_EQ(data["meshes"], json::parse(R"(["0x01000456","0x01000ABC"])"));
   EXPECT_EQ(scene_mesh_ids(scene), (std::vector<std::uint32_t>{0x01000456, 0x01000ABC}));
 
-  const json& nodes = data["nodes"];
-  ASSERT_EQ(nodes.size(), 3u);
-  EXPECT_EQ(nodes[0]["name"], "object 0 0x02000123");
-  EXPECT_EQ(nodes[0]["t"], json::parse("[10,20,0]")) << "a coordinate that is not finite is written as 0";
-  EXPECT_FALSE(nodes[0].contains("mesh"));
-  ASSERT_EQ(nodes[0]["parts"].size(), 2u);
-  EXPECT_EQ(nodes[0]["parts"][0], json::parse(R"({"name":"part 0 0x01000ABC","t":[1,2,3],"r":[0,0,0,1],"s":[2,2,2],"mesh":1})"));
-  EXPECT_EQ(nodes[0]["parts"][1], json::parse(R"({"name":"part 1 0x01000DEF","t":[0,0,0],"r":[0,0,0,1]})"));
-  EXPECT_EQ(nodes[1]["name"], "building 0 0x01000456");
-  EXPECT_EQ(nodes[1]["mesh"], 0);
-  EXPECT_EQ(nodes[2]["name"], "cell 0xA9B40100 object 3 0x01000456");
-  EXPECT_EQ(nodes[2]["mesh"], 0);
-  EXPECT_FLOAT_EQ(nodes[2]["r"][2].get<float>(), 0.70710677f);
+  // The SetupModel's parts once: GfxObj, mesh + 1, parent + 1, scaled; then their frames and scales.
+  ASSERT_EQ(data["setups"].size(), 1u);
+  EXPECT_EQ(data["setups"][0]["id"], "0x02000123");
+  EXPECT_EQ(uints(data["setups"][0]["parts"]), (std::vector<std::uint32_t>{0x01000ABC, 2, 0, 1, 0x01000DEF, 0, 1, 0}));
+  EXPECT_EQ(floats(data["setups"][0]["frames"]),
+            (std::vector<float>{1, 2, 3, 0, 0, 0, 1, 2, 2, 2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
+
+  // Model, kind * 2^30 + N, cell, mesh or setup + 1; a frame of seven floats each.
+  EXPECT_EQ(uints(data["placements"]),
+            (std::vector<std::uint32_t>{0x02000123, 0, 0, 1,  //
+                                        0x01000456, 1u << 30, 0, 1,  //
+                                        0x01000456, (2u << 30) + 3, 0xA9B40100, 1,  //
+                                        0x02000123, 1, 0, 1}));
+  const std::vector<float> frames = floats(data["frames"]);
+  ASSERT_EQ(frames.size(), 4u * 7);
+  EXPECT_EQ(std::vector<float>(frames.begin(), frames.begin() + 7), (std::vector<float>{10, 20, 0, 0, 0, 0, 1}))
+      << "a coordinate that is not finite is written as 0";
+  EXPECT_EQ(frames[7 + 5], 0.70710677f);
 }
+
+// Surface 0x08000201 has no image; 0x08000200 is a quarter translucent.
+SceneSurfaceLook look_of(std::uint32_t id) { return {id != 0x08000201, id == 0x08000200 ? 0.25f : 0.0f}; }
 
 TEST(MeshScript, HoldsTheArraysAsTheLibraryHoldsThemAndPrimitivesBySurfaceId) {
   const auto owned = quad(0x01000456, 0x08000200);
   const ModelMesh& mesh = *owned;
   EXPECT_EQ(mesh_script_path(0x01000456), "scenes/meshes/0x01000456.js");
-  const std::string script = mesh_script(mesh);
+  const std::string script = mesh_script(mesh, look_of);
   ASSERT_TRUE(script.starts_with("(window.quillfenMeshes = window.quillfenMeshes || {})[\"0x01000456\"] = {"));
   const json data = script_json(script);
   EXPECT_EQ(data["id"], "0x01000456");
   EXPECT_EQ(data["vertices"], 6);
-  EXPECT_EQ(data["primitives"], json::parse(R"([["0x08000200",0,1],["0x08000201",1,1]])"));
+  // Surface, first triangle, triangles, whether it has an image, translucency.
+  EXPECT_EQ(data["primitives"], json::parse(R"([["0x08000200",0,1,1,0.25],["0x08000201",1,1,0,0]])"));
   std::vector<float> positions;
   for (const auto& p : mesh.positions) positions.insert(positions.end(), p.begin(), p.end());
   EXPECT_EQ(floats(data["positions"]), positions);
@@ -171,8 +191,9 @@ TEST(MeshScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
   mesh->normals.assign(65537, {-1, 0.5f, std::numeric_limits<float>::infinity()});
   mesh->triangles = {{0, 65535, 65536}};
   mesh->primitives = {{0x08000001, 0, 65537, 0, 1}};
-  const json data = script_json(mesh_script(*mesh));
+  const json data = script_json(mesh_script(*mesh, [](std::uint32_t) { return SceneSurfaceLook{true, 7.0f}; }));
   EXPECT_EQ(data["index_bits"], 32);
+  EXPECT_EQ(data["primitives"][0][4], 1) << "translucency is clamped to 0..1";
   EXPECT_EQ(from_base64(data["triangles"]),
             (std::vector<std::uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}));
   const std::vector<std::uint8_t> normals = from_base64(data["normals"]);
@@ -183,15 +204,15 @@ TEST(MeshScript, AMeshOfMoreVerticesThan16BitsIndexesWith32AndClampsNormals) {
 TEST(SceneScript, AnEmptySceneIsAValidScript) {
   LandblockScene scene;
   scene.landblock = 0x0012;
-  const json data = script_json(scene_script(scene, [](std::uint32_t) { return true; }));
+  const json data = script_json(scene_script(scene));
   EXPECT_EQ(data["key"], "0012");
-  EXPECT_EQ(data["surfaces"], json::array());
   EXPECT_EQ(data["meshes"], json::array());
-  EXPECT_EQ(data["nodes"], json::array());
+  EXPECT_EQ(data["setups"], json::array());
+  EXPECT_EQ(data["placements"], "");
 }
 
 TEST(SceneIndex, CountsWhatIsDrawnAndListsScenesByKey) {
-  const SceneIndexEntry counts = scene_index_counts(town());
+  const SceneIndexEntry counts = measured_scene_entry(town(), nullptr);
   EXPECT_EQ(counts.triangles, 6u);  // the part's quad, and the building's quad placed twice
   EXPECT_EQ(counts.vertices, 18u);
   EXPECT_EQ(counts.placements, 3u);
@@ -206,7 +227,7 @@ TEST(SceneIndex, CountsWhatIsDrawnAndListsScenesByKey) {
   const std::string script = scene_index_script({first, second});
   ASSERT_TRUE(script.starts_with("window.quillfenSceneIndex = {"));
   const json index = script_json(script);
-  EXPECT_EQ(index["format"], 1);
+  EXPECT_EQ(index["format"], 2);
   ASSERT_EQ(index["scenes"].size(), 2u);
   EXPECT_EQ(index["scenes"]["A9B4"], json::parse(R"({"file":"scenes/A9B4.js","triangles":6,"vertices":18,
       "placements":3,"models":2,"materials":4,"warnings":1,"area_by_category":{"Stone":1.0,"failed":0.5}})"));
@@ -236,6 +257,11 @@ TEST(SurfaceImageScript, CarriesTheDecodedPixelsAsAPngDataUrl) {
   EXPECT_EQ(png.width, 3u);
   EXPECT_EQ(png.height, 2u);
   EXPECT_EQ(png.rgba, image.pixels);
+  EXPECT_EQ(data["alpha"], true) << "its texels' alpha is below 255";
+
+  // An opaque image is drawn without a cutoff.
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  EXPECT_EQ(script_json(surface_image_script(0x08000123, image))["alpha"], false);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@
   // own, shared by every scene that draws it.
   function loadMeshes(entry) {
     const data = (window.quillfenScenes || {})[entry.key];
-    if (!data || data.format !== 1) throw new Error(`${entry.file} holds no scene this page can read`);
+    if (!data || data.format !== 2) throw new Error(`${entry.file} holds no scene this page can read`);
     return Promise.all(data.meshes.map((id) => loadScript(`scenes/meshes/${id}.js`))).then(() => {
       const meshes = data.meshes.map((id) => (window.quillfenMeshes || {})[id]);
       if (meshes.some((mesh) => !mesh)) throw new Error(`a mesh of ${entry.file} is missing`);

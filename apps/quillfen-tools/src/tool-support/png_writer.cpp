@@ -40,6 +40,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t w
   } else if (effort == PngEffort::Quick) {
     spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
     spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+  } else if (effort == PngEffort::Stored) {
+    spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 0);
+    spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
   }
 
   spng_ihdr header{};

@@ -19,6 +19,7 @@ enum class PngEffort : std::uint8_t {
   Default,  // libspng's own choice: zlib level 6, each row with the best of all filters
   Fast,     // zlib level 3 and the Paeth filter: about a third of the time, a tenth larger
   Quick,    // zlib level 1, no filter: about half of Fast's time; on decoded DXT textures no larger
+  Stored,   // no compression and no filter: the pixels as they are, for data a page decodes at once
 };
 
 // A tEXt chunk: a keyword of 1 to 79 Latin-1 characters and its text.

@@ -107,7 +107,8 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     thumbnails_ = std::make_unique<tool::ThumbnailStore>(cli_.html ? surfaces : 0);
     if (cli_.images) images_ = std::make_unique<SurfaceImageWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
     if (cli_.scenes) {
-      surface_scripts_ = std::make_unique<SurfaceScriptWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces);
+      surface_scripts_ =
+          std::make_unique<SurfaceScriptWriter>(cli_.out_dir / kReportDir, dat_paths(cli_), surfaces, scene_surfaces_);
     }
   }
   void decoding_started(std::size_t surfaces, const audit::AuditCounters& counters) override {
@@ -131,6 +132,11 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
     };
   }
   tool::ThumbnailStore& thumbnails() { return *thumbnails_; }
+  // With --scenes LIST, the surfaces of the listed scenes: the only image scripts written.
+  void set_scene_surfaces(std::vector<std::uint32_t> surfaces) { scene_surfaces_ = std::move(surfaces); }
+  std::vector<std::uint32_t> surface_scripts_written(const WorldAudit& world) const {
+    return surface_scripts_ ? surface_scripts_->written(world) : std::vector<std::uint32_t>{};
+  }
   std::expected<void, RunError> images_written(const WorldAudit& world) const {
     if (images_) {
       if (auto written = images_->result(world); !written) return written;
@@ -147,6 +153,7 @@ class ConsoleObserver final : public audit::WorldAuditObserver {
   std::unique_ptr<tool::ThumbnailStore> thumbnails_ = std::make_unique<tool::ThumbnailStore>(0);
   std::unique_ptr<SurfaceImageWriter> images_;
   std::unique_ptr<SurfaceScriptWriter> surface_scripts_;
+  std::optional<std::vector<std::uint32_t>> scene_surfaces_;
 };
 
 // The library's errors say which limit was reached; the way out is an option of ours.
@@ -183,6 +190,20 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
 
   const std::vector<std::uint16_t> keys = keys_to_audit(cli, dats->cell);
   ConsoleObserver observer(console, cli);
+  // The scenes' meshes, read once for the surfaces of listed scenes and again for their files.
+  audit::MeshCache meshes(dats->portal);
+  if (cli.scenes && cli.scene_landblocks) {
+    std::vector<std::uint16_t> audited = keys;
+    std::sort(audited.begin(), audited.end());
+    std::vector<std::uint16_t> listed;
+    for (const std::uint16_t key : *cli.scene_landblocks) {
+      if (std::binary_search(audited.begin(), audited.end(), key)) listed.push_back(key);
+    }
+    observer.set_scene_surfaces(scene_surfaces(dats->portal, dats->cell, listed, meshes));
+    // The audit's reads are budgeted as in a run without scenes.
+    dats->portal.restart_work_budget();
+    dats->cell.restart_work_budget();
+  }
   audit::WorldAuditOptions options;
   // The report's thumbnails and images are made as the surfaces decode: no image is kept.
   if (cli.html) options.on_image = observer.report_hook();
@@ -218,13 +239,14 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
   }
 
   // The scenes come before the report, whose index of them names only files that are there.
-  std::vector<SceneIndexEntry> scenes;
+  std::optional<WrittenScenes> scenes;
   if (cli.scenes) {
     console.line("Writing the scenes...");
     auto written = write_scene_scripts(cli.out_dir / kReportDir, dats->portal, dats->cell, world,
-                                       cli.scene_landblocks ? *cli.scene_landblocks : keys, dat_paths(cli));
+                                       cli.scene_landblocks ? *cli.scene_landblocks : keys, dat_paths(cli), meshes);
     if (!written) return std::unexpected(written.error());
     scenes = std::move(*written);
+    scenes->surfaces = observer.surface_scripts_written(world);
   }
 
   console.line("Writing outputs to {}...", cli.out_dir.native());
@@ -255,7 +277,7 @@ std::expected<void, RunError> run_world_audit(const WorldCli& cli, tool::Console
                          const ReportInputs inputs{shown->world(),         summary,    paths,
                                                    shown->thumbnails(),    tool::project_version(),
                                                    cli.images,             check ? &check->report : nullptr,
-                                                   shown->unreached(),     scenes,
+                                                   shown->unreached(),     scenes ? &*scenes : nullptr,
                                                    costs ? &*costs : nullptr, textures_of_surfaces};
                          report = write_report(cli.out_dir, inputs);
                        });

@@ -1,5 +1,5 @@
 // The report as the list of its files: the page's assets, the two maps, the atlases,
-// the surfaces' stale images, the data scripts and the scenes' index.
+// the surfaces' stale images and scene scripts, the data scripts and the scenes' index.
 #include "world-audit/report/report_writer.hpp"
 
 #include <vector>
@@ -26,7 +26,7 @@ std::expected<void, tool::RunError> write_report(const std::filesystem::path& ou
   }
   const tool::DatPaths dats{inputs.paths.portal_dat, inputs.paths.cell_dat};
   // Without --scenes the index is empty, so that the page says how to write a scene.
-  const std::vector<SceneIndexEntry> scenes(inputs.scenes.begin(), inputs.scenes.end());
+  const std::vector<SceneIndexEntry> scenes = inputs.scenes ? inputs.scenes->entries : std::vector<SceneIndexEntry>{};
   tool::PageWriter page(out_dir / kReportDir, {dats});
   page.add_assets(report_assets());
   page.add_assets(report_viewer_assets());
@@ -34,6 +34,7 @@ std::expected<void, tool::RunError> write_report(const std::filesystem::path& ou
   page.add_png(kColourMap, [&] { return colour_map(inputs.summary, 1); });
   page.add_atlases(thumbnails, [&](std::size_t n) { inputs.thumbnails.release(thumbnail_surfaces[n]); });
   page.add_cleanup([&] { remove_stale_images(page.dir(), inputs.world, inputs.images, dats); });
+  page.add_cleanup([&] { remove_stale_scene_scripts(page.dir(), inputs.scenes, dats); });
   page.add_data_script(kReportDataScript, [&] {
     return report_data_script(inputs.world, inputs.summary, inputs.paths, inputs.version, inputs.images);
   });

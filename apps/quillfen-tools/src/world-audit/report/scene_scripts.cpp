@@ -1,7 +1,9 @@
 // The scene scripts are JSON inside one assignment each; every name in them is built here
 // from ids, so nothing needs escaping. Arrays go as base64 of little-endian bytes, which
-// the viewer reads straight into typed arrays: about a third of the size of JSON numbers.
-// Normals take 8 bits a component and triangles 16 bits a corner where they fit.
+// the viewer reads straight into typed arrays: about a third of the size of JSON numbers,
+// and no number to format. Normals take 8 bits a component and triangles 16 bits a corner
+// where they fit. A scene holds no node names: the viewer builds them from the ids by the
+// library's naming rule.
 #include "world-audit/report/scene_scripts.hpp"
 
 #include <fmt/format.h>
@@ -70,34 +72,14 @@ std::string float_array_base64(const std::vector<std::array<float, N>>& values) 
   return base64(bytes);
 }
 
-// A number as JSON takes it: the library mends frames, but a value that is not finite
-// would make the whole script unreadable, so it is written as 0.
-std::string number(float value) { return std::isfinite(value) ? fmt::format("{}", value) : "0"; }
+// A frame's seven floats (translation, then rotation x, y, z, w), and a part's scale
+// after them: the library mends frames, but a value that is not finite would poison the
+// viewer's matrices, so it is written as 0.
+void append_finite(std::vector<std::uint8_t>& out, float value) { append_f32(out, std::isfinite(value) ? value : 0.0f); }
 
-template <std::size_t N>
-std::string numbers(const std::array<float, N>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) out += ',';
-    out += number(values[i]);
-  }
-  return out + "]";
-}
-
-void append_frame(std::string& out, const NodeFrame& frame) {
-  out += fmt::format("\"t\":{},\"r\":{}", numbers(frame.translation), numbers(frame.rotation));
-}
-
-std::string placement_name(const ScenePlacement& placement) {
-  switch (placement.kind) {
-    case PlacementKind::Object:
-      return fmt::format("object {} 0x{:08X}", placement.index, placement.model_id);
-    case PlacementKind::Building:
-      return fmt::format("building {} 0x{:08X}", placement.index, placement.model_id);
-    case PlacementKind::CellObject:
-      return fmt::format("cell 0x{:08X} object {} 0x{:08X}", placement.cell_id, placement.index, placement.model_id);
-  }
-  return {};
+void append_frame(std::vector<std::uint8_t>& out, const NodeFrame& frame) {
+  for (const float f : frame.translation) append_finite(out, f);
+  for (const float f : frame.rotation) append_finite(out, f);
 }
 
 // The meshes the scene draws, in id order, with each one's position in the script.
@@ -111,10 +93,12 @@ std::map<std::uint32_t, std::size_t> drawn_meshes(const LandblockScene& scene) {
   return positions;
 }
 
-std::string mesh_member(const std::map<std::uint32_t, std::size_t>& meshes, std::uint32_t gfx_obj_id, bool has_mesh) {
-  if (!has_mesh) return "";
+// A node's mesh as the script names it: its position in the scene's mesh list plus one,
+// 0 for none.
+std::uint32_t mesh_ref(const std::map<std::uint32_t, std::size_t>& meshes, std::uint32_t gfx_obj_id, bool has_mesh) {
+  if (!has_mesh) return 0;
   const auto found = meshes.find(gfx_obj_id);
-  return found == meshes.end() ? "" : fmt::format(",\"mesh\":{}", found->second);
+  return found == meshes.end() ? 0 : static_cast<std::uint32_t>(found->second + 1);
 }
 
 std::string key_text(std::uint16_t landblock) { return fmt::format("{:04X}", landblock); }
@@ -151,81 +135,58 @@ std::string base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-SceneIndexEntry scene_index_counts(const LandblockScene& scene) {
-  SceneIndexEntry entry;
-  entry.landblock = scene.landblock;
-  entry.placements = scene.placements.size();
-  entry.warnings = scene.warnings.size();
-  std::set<std::uint32_t> models;
-  std::set<std::uint32_t> surfaces;
-  const auto draw = [&](std::uint32_t gfx_obj_id) {
-    const auto found = scene.meshes.find(gfx_obj_id);
-    if (found == scene.meshes.end() || !found->second) return;
-    const audit::ModelMesh& mesh = *found->second;
-    if (mesh.triangles.empty()) return;
-    entry.triangles += mesh.triangles.size();
-    entry.vertices += mesh.positions.size();
-    models.insert(gfx_obj_id);
-    for (const audit::MeshPrimitive& primitive : mesh.primitives) surfaces.insert(primitive.surface_id);
-  };
-  for (const ScenePlacement& placement : scene.placements) {
-    if (placement.has_mesh) draw(placement.model_id);
-    for (const audit::ScenePart& part : placement.parts) {
-      if (part.has_mesh) draw(part.gfx_obj_id);
-    }
-  }
-  entry.models = models.size();
-  entry.materials = surfaces.size();
-  return entry;
-}
-
-std::string scene_script(const LandblockScene& scene, const HasSurfaceImage& has_image) {
+std::string scene_script(const LandblockScene& scene) {
   const std::map<std::uint32_t, std::size_t> meshes = drawn_meshes(scene);
-  std::map<std::uint32_t, std::size_t> surfaces;  // id to position in the script
-  for (const auto& [id, position] : meshes) {
-    for (const audit::MeshPrimitive& primitive : scene.meshes.at(id)->primitives) surfaces.emplace(primitive.surface_id, 0);
+
+  // Each SetupModel's parts once, from its first placement that places them: every
+  // placement of it places the same parts.
+  std::map<std::uint32_t, std::size_t> setup_positions;
+  std::vector<const ScenePlacement*> setups;
+  for (const ScenePlacement& placement : scene.placements) {
+    if (placement.parts.empty() || !setup_positions.try_emplace(placement.model_id, setups.size()).second) continue;
+    setups.push_back(&placement);
   }
-  std::size_t next = 0;
-  for (auto& [id, position] : surfaces) position = next++;
 
   std::string out = fmt::format(
       "(window.quillfenScenes = window.quillfenScenes || {{}})[\"{}\"] = {{\"format\":{},\"key\":\"{}\",\"warnings\":{},"
-      "\"surfaces\":[",
+      "\n\"meshes\":[",
       key_text(scene.landblock), kSceneFormatVersion, key_text(scene.landblock), scene.warnings.size());
   bool first = true;
-  for (const auto& [id, position] : surfaces) {
-    out += fmt::format("{}{{\"id\":\"0x{:08X}\",\"image\":{}}}", first ? "" : ",", id, has_image(id));
-    first = false;
-  }
-  out += "],\n\"meshes\":[";
-  first = true;
   for (const auto& [id, position] : meshes) {
     out += fmt::format("{}\"0x{:08X}\"", first ? "" : ",", id);
     first = false;
   }
-  out += "],\n\"nodes\":[";
+  out += "],\n\"setups\":[";
   first = true;
-  for (const ScenePlacement& placement : scene.placements) {
-    out += fmt::format("{}\n{{\"name\":\"{}\",", first ? "" : ",", placement_name(placement));
-    first = false;
-    append_frame(out, placement.frame);
-    out += mesh_member(meshes, placement.model_id, placement.has_mesh);
-    if (!placement.parts.empty()) {
-      out += ",\"parts\":[";
-      bool first_part = true;
-      for (const audit::ScenePart& part : placement.parts) {
-        out += fmt::format("{}{{\"name\":\"part {} 0x{:08X}\",", first_part ? "" : ",", part.index, part.gfx_obj_id);
-        first_part = false;
-        append_frame(out, part.frame);
-        if (part.scale) out += fmt::format(",\"s\":{}", numbers(*part.scale));
-        out += mesh_member(meshes, part.gfx_obj_id, part.has_mesh);
-        out += '}';
-      }
-      out += ']';
+  for (const ScenePlacement* setup : setups) {
+    std::vector<std::uint8_t> parts;
+    std::vector<std::uint8_t> frames;
+    for (const audit::ScenePart& part : setup->parts) {
+      append_u32(parts, part.gfx_obj_id);
+      append_u32(parts, mesh_ref(meshes, part.gfx_obj_id, part.has_mesh));
+      append_u32(parts, part.parent_index ? *part.parent_index + 1 : 0);
+      append_u32(parts, part.scale ? 1 : 0);
+      append_frame(frames, part.frame);
+      for (const float f : part.scale.value_or(std::array<float, 3>{1.0f, 1.0f, 1.0f})) append_finite(frames, f);
     }
-    out += '}';
+    out += fmt::format("{}\n{{\"id\":\"0x{:08X}\",\"parts\":\"{}\",\"frames\":\"{}\"}}", first ? "" : ",",
+                       setup->model_id, base64(parts), base64(frames));
+    first = false;
   }
-  out += "]};\n";
+  std::vector<std::uint8_t> placements;
+  std::vector<std::uint8_t> frames;
+  placements.reserve(scene.placements.size() * 16);
+  frames.reserve(scene.placements.size() * 28);
+  for (const ScenePlacement& placement : scene.placements) {
+    append_u32(placements, placement.model_id);
+    append_u32(placements, (static_cast<std::uint32_t>(placement.kind) << 30) | (placement.index & 0x3FFFFFFFu));
+    append_u32(placements, placement.cell_id);
+    append_u32(placements, placement.parts.empty()
+                               ? mesh_ref(meshes, placement.model_id, placement.has_mesh)
+                               : static_cast<std::uint32_t>(setup_positions.at(placement.model_id) + 1));
+    append_frame(frames, placement.frame);
+  }
+  out += fmt::format("],\n\"placements\":\"{}\",\n\"frames\":\"{}\"}};\n", base64(placements), base64(frames));
   return out;
 }
 
@@ -239,12 +200,14 @@ std::string mesh_script_path(std::uint32_t gfx_obj_id) {
   return fmt::format("{}/meshes/0x{:08X}.js", kScenesDir, gfx_obj_id);
 }
 
-std::string mesh_script(const audit::ModelMesh& mesh) {
+std::string mesh_script(const audit::ModelMesh& mesh, const SurfaceLookOf& look_of) {
   const auto [triangles, index_bits] = triangles_base64(mesh);
   std::string primitives;
   for (const audit::MeshPrimitive& primitive : mesh.primitives) {
-    primitives += fmt::format("{}[\"0x{:08X}\",{},{}]", primitives.empty() ? "" : ",", primitive.surface_id,
-                              primitive.first_triangle, primitive.triangle_count);
+    const SceneSurfaceLook look = look_of(primitive.surface_id);
+    const float translucency = std::isfinite(look.translucency) ? std::clamp(look.translucency, 0.0f, 1.0f) : 0.0f;
+    primitives += fmt::format("{}[\"0x{:08X}\",{},{},{},{}]", primitives.empty() ? "" : ",", primitive.surface_id,
+                              primitive.first_triangle, primitive.triangle_count, look.image ? 1 : 0, translucency);
   }
   return fmt::format(
       "(window.quillfenMeshes = window.quillfenMeshes || {{}})[\"0x{:08X}\"] = "
@@ -256,14 +219,18 @@ std::string mesh_script(const audit::ModelMesh& mesh) {
 
 std::string surface_image_script(std::uint32_t surface_id, const dat::RgbaImage& image) {
   // An image the encoder refuses (none of zero pixels reaches here: such a surface fails)
-  // leaves the surface to be painted as one that failed.
+  // leaves the surface to be painted as one that failed. Stored, not compressed: the
+  // images of a whole world would cost seconds of deflate, for scripts a browser reads
+  // from the disk once each.
   const auto png = tool::encode_png(image.width, image.height, tool::PngChannels::Rgba, image.pixels,
-                                    tool::PngEffort::Fast);
+                                    tool::PngEffort::Stored);
   const std::string url = png ? "data:image/png;base64," + base64(*png) : "";
+  bool alpha = false;  // any texel below 255: drawn with a cutoff at half
+  for (std::size_t i = 3; i < image.pixels.size() && !alpha; i += 4) alpha = image.pixels[i] < 255;
   return fmt::format(
       "(window.quillfenSurfaceImages = window.quillfenSurfaceImages || {{}})[\"0x{:08X}\"] = "
-      "{{\"width\":{},\"height\":{},\"url\":\"{}\"}};\n",
-      surface_id, png ? image.width : 0, png ? image.height : 0, url);
+      "{{\"width\":{},\"height\":{},\"alpha\":{},\"url\":\"{}\"}};\n",
+      surface_id, png ? image.width : 0, png ? image.height : 0, png && alpha, url);
 }
 
 std::string scene_index_script(const std::vector<SceneIndexEntry>& entries) {

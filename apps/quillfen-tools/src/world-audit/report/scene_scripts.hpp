@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@
 namespace quillfen::world {
 
 // Raised whenever the scripts' members change in a way the viewer would notice.
-inline constexpr std::uint64_t kSceneFormatVersion = 1;
+inline constexpr std::uint64_t kSceneFormatVersion = 2;
 
 inline constexpr std::string_view kScenesDir = "scenes";
 inline constexpr std::string_view kSceneIndexScript = "scenes/index.js";
@@ -42,22 +43,33 @@ struct SceneIndexEntry {
   std::uint64_t warnings = 0;
 };
 
-// Whether the report holds an image script for a surface (it decoded).
-using HasSurfaceImage = std::function<bool(std::uint32_t surface_id)>;
+// How a scene paints a surface: whether the report holds an image script for it (it
+// decoded), and its Surface record's translucency (clamped to 0..1 when written).
+struct SceneSurfaceLook {
+  bool image = false;
+  float translucency = 0.0f;
+};
+using SurfaceLookOf = std::function<SceneSurfaceLook(std::uint32_t surface_id)>;
 
-// The counts of `scene` for its index entry, less the areas (the caller's, as they need
-// the audit's categories).
-SceneIndexEntry scene_index_counts(const audit::LandblockScene& scene);
-
-// The text of scenes/A9B4.js: it adds the scene to window.quillfenScenes under its key:
-// its surfaces (ascending, each with whether it has an image script), the ids of the
-// meshes it draws (ascending; each is its own script, written once for the whole report),
-// and its placements as a node tree in DAT space (z up: the viewer turns it y up at its
-// root), each part or GfxObj node naming its mesh by position in that list.
-std::string scene_script(const audit::LandblockScene& scene, const HasSurfaceImage& has_image);
+// The text of scenes/A9B4.js: it adds the scene to window.quillfenScenes under its key.
+// In DAT space (z up: the viewer turns it y up at its root), with no names (the viewer
+// builds them from the ids) and no surfaces (its meshes' primitives name them):
+//   meshes        the ids of the GfxObjs it draws, ascending (each its own script)
+//   setups        each SetupModel placed with parts, once: its `id`, `parts` as uint32
+//                 quadruples (GfxObj id, mesh + 1 or 0, parent index + 1 or 0, whether it
+//                 has a scale) and `frames` as float32 tens (translation, rotation x y z w,
+//                 scale, (1, 1, 1) when it has none)
+//   placements    uint32 quadruples, in file order: model id, kind (0 object, 1 building,
+//                 2 cell's object) times 2^30 plus its index N, its cell's id (0 unless a
+//                 cell's object), and its mesh + 1 (a GfxObj) or setup + 1 (a SetupModel
+//                 with parts) or 0
+//   frames        float32 sevens, one per placement
+// Arrays are base64 of little-endian bytes.
+std::string scene_script(const audit::LandblockScene& scene);
 
 // The text of scenes/surfaces/0x08000123.js: the surface's decoded pixels as a PNG data
-// URL, added to window.quillfenSurfaceImages under its id.
+// URL, and whether any texel's alpha is below 255, added to window.quillfenSurfaceImages
+// under its id.
 std::string surface_image_script(std::uint32_t surface_id, const dat::RgbaImage& image);
 
 // The text of scenes/index.js: window.quillfenSceneIndex, with every entry by key
@@ -73,8 +85,9 @@ std::string mesh_script_path(std::uint32_t gfx_obj_id);
 // The text of scenes/meshes/0x01000123.js: the mesh added to window.quillfenMeshes under
 // its id. Positions and UVs as little-endian float32, normals as int8 scaled by 127,
 // triangles as uint16 or uint32 as `index_bits` says, all in base64; one primitive per
-// surface, [surface id, first triangle, triangle count].
-std::string mesh_script(const audit::ModelMesh& mesh);
+// surface, [surface id, first triangle, triangle count, 1 when the surface has an image
+// script, its translucency clamped to 0..1].
+std::string mesh_script(const audit::ModelMesh& mesh, const SurfaceLookOf& look_of);
 
 // Standard base64 with padding.
 std::string base64(std::span<const std::uint8_t> bytes);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quillfen/dat/database.hpp"
@@ -135,12 +136,16 @@ struct ScenePlacement {
   bool operator==(const ScenePlacement&) const = default;
 };
 
+struct SetupModelParts;
+
 // The meshes of one run, each GfxObj read and triangulated once however many scenes place
 // it, so that exporting every landblock costs work in the unique models, not in the
-// placements. Safe to share between threads; it starts none.
+// placements; and each SetupModel's parts read once likewise. Safe to share between
+// threads; it starts none.
 class MeshCache {
  public:
   using Entry = std::shared_ptr<const std::expected<ModelMesh, SceneError>>;
+  using SetupEntry = std::shared_ptr<const std::expected<SetupModelParts, SceneError>>;
 
   explicit MeshCache(const DatDatabase& portal) : portal_(&portal) {}
   MeshCache(const MeshCache&) = delete;
@@ -149,11 +154,16 @@ class MeshCache {
   // The mesh of `gfx_obj_id` (model_mesh's result), built on first use.
   Entry get(std::uint32_t gfx_obj_id);
 
+  // The parts of SetupModel `setup_id` with its parts' meshes (this cache's) and the
+  // SetupModel's own warnings (not its meshes'), built on first use.
+  SetupEntry setup(std::uint32_t setup_id);
+
  private:
   const DatDatabase* portal_;
   std::mutex mutex_;
   // A mesh another thread is building is waited for rather than built again.
-  std::map<std::uint32_t, std::shared_future<Entry>> entries_;
+  std::unordered_map<std::uint32_t, std::shared_future<Entry>> entries_;
+  std::unordered_map<std::uint32_t, std::shared_future<SetupEntry>> setups_;
 };
 
 // The parts of one SetupModel as its nodes carry them (frames, scales and parent indices
