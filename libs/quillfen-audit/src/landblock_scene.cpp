@@ -190,62 +190,58 @@ ScenePlacement placement_of(PlacementKind kind, std::size_t index, std::uint32_t
 
 }  // namespace
 
-MeshCache::Entry MeshCache::get(std::uint32_t gfx_obj_id) {
-  std::unique_lock lock(mutex_);
-  const auto [it, added] = entries_.try_emplace(gfx_obj_id);
+namespace {
+
+// The value of `id` in `entries`, built by `build` on first use. A value another thread is
+// building is waited for rather than built again; building runs outside the lock, so that
+// two threads can build two values at once.
+template <typename Value, typename Build>
+Value build_once(std::mutex& mutex, std::unordered_map<std::uint32_t, std::shared_future<Value>>& entries,
+                 std::uint32_t id, Build build) {
+  std::unique_lock lock(mutex);
+  const auto [it, added] = entries.try_emplace(id);
   if (!added) {
-    // Another thread has built it or is building it: waited for outside the lock.
-    const std::shared_future<Entry> pending = it->second;
+    const std::shared_future<Value> pending = it->second;
     lock.unlock();
     return pending.get();
   }
-  std::promise<Entry> promise;
+  std::promise<Value> promise;
   it->second = promise.get_future().share();
   lock.unlock();
-  // Built outside the lock, so that two threads can build two meshes at once.
-  Entry entry;
+  Value value;
   try {
-    entry = std::make_shared<const std::expected<ModelMesh, SceneError>>(model_mesh(*portal_, gfx_obj_id));
+    value = build();
   } catch (...) {
     promise.set_exception(std::current_exception());
     throw;
   }
-  promise.set_value(entry);
-  return entry;
+  promise.set_value(value);
+  return value;
+}
+
+}  // namespace
+
+MeshCache::Entry MeshCache::get(std::uint32_t gfx_obj_id) {
+  return build_once(mutex_, entries_, gfx_obj_id, [&] {
+    return std::make_shared<const std::expected<ModelMesh, SceneError>>(model_mesh(*portal_, gfx_obj_id));
+  });
 }
 
 MeshCache::SetupEntry MeshCache::setup(std::uint32_t setup_id) {
-  std::unique_lock lock(mutex_);
-  const auto [it, added] = setups_.try_emplace(setup_id);
-  if (!added) {
-    const std::shared_future<SetupEntry> pending = it->second;
-    lock.unlock();
-    return pending.get();
-  }
-  std::promise<SetupEntry> promise;
-  it->second = promise.get_future().share();
-  lock.unlock();
-  SetupEntry entry;
-  try {
+  return build_once(mutex_, setups_, setup_id, [&]() -> SetupEntry {
     auto setup = read_setup(*portal_, setup_id);
     if (!setup) {
-      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::unexpected(std::move(setup).error()));
-    } else {
-      // The parts' meshes go with the parts; their warnings are gathered by each scene
-      // that places the SetupModel.
-      std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> part_meshes;
-      std::vector<SceneWarning> scratch_warnings;
-      SceneMeshes gather(*this, part_meshes, scratch_warnings);
-      SetupModelParts parts = parts_of(*setup, setup_id, gather);
-      parts.meshes = std::move(part_meshes);
-      entry = std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::move(parts));
+      return std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::unexpected(std::move(setup).error()));
     }
-  } catch (...) {
-    promise.set_exception(std::current_exception());
-    throw;
-  }
-  promise.set_value(entry);
-  return entry;
+    // The parts' meshes go with the parts; their warnings are gathered by each scene that
+    // places the SetupModel.
+    std::map<std::uint32_t, std::shared_ptr<const ModelMesh>> part_meshes;
+    std::vector<SceneWarning> scratch_warnings;
+    SceneMeshes gather(*this, part_meshes, scratch_warnings);
+    SetupModelParts parts = parts_of(*setup, setup_id, gather);
+    parts.meshes = std::move(part_meshes);
+    return std::make_shared<const std::expected<SetupModelParts, SceneError>>(std::move(parts));
+  });
 }
 
 std::expected<SetupModelParts, SceneError> setup_model_scene(const DatDatabase& portal, std::uint32_t setup_id,
